@@ -1,0 +1,45 @@
+// A folder walker that reports every file and folder below a start folder,
+// depth first, in the order the directory listing delivers them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace provendex {
+
+class TQelTreeWalker {
+ public:
+  // Sender, Path. Path is the entry's full path, never with a trailing "/".
+  using PathEvent = std::function<void(TQelTreeWalker& sender, const std::string& path)>;
+
+  TQelTreeWalker() = default;
+
+  const std::string& StartDir() const { return startDir_; }
+  // Stores `value`, with "/" appended unless it is empty or already ends in "/".
+  void SetStartDir(const std::string& value);
+
+  bool Recurse() const { return recurse_; }
+  void SetRecurse(bool value) { recurse_ = value; }
+
+  bool Aborted() const { return aborted_; }
+  // Asks the running walk to stop after the entry in hand.
+  void Abort() { aborted_ = true; }
+
+  // Walks from StartDir. False when StartDir is empty or some folder on the
+  // way cannot be listed; true otherwise, also after Abort.
+  bool Walk();
+
+  PathEvent OnDirFound;
+  PathEvent OnFileFound;
+  PathEvent OnBeginRecurse;
+  PathEvent OnEndRecurse;
+
+ private:
+  bool DoWalk(const std::string& path);
+
+  std::string startDir_;
+  bool recurse_ = true;
+  bool aborted_ = false;
+};
+
+}  // namespace provendex

@@ -1,0 +1,167 @@
+// The digest list: the program's document. An ordered list of text lines,
+// each a digest line or a comment line, with a selection flag per line, the
+// current list file, the status text and the caption. Both front ends own one
+// and show it; every file enters it through ProcessFile.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "provendex/digest_provider.h"
+#include "provendex/front_end.h"
+#include "provendex/list_observer.h"
+#include "provendex/path_rules.h"
+#include "provendex/timestamp.h"
+#include "provendex/tree_walker.h"
+
+namespace provendex {
+
+// The line layout (1-based columns): digest 1-32, blank, change marker 34,
+// blank, timestamp 36-52, " : ", path from 56 on.
+inline constexpr std::size_t kDigestTextWidth = 32;
+inline constexpr std::size_t kMarkerColumn = 34;
+inline constexpr std::size_t kTimestampColumn = 36;
+inline constexpr std::size_t kPathColumn = 56;
+inline constexpr char kCommentMark = '#';
+inline constexpr char kChangedMarker = '*';
+inline constexpr char kUnchangedMarker = ':';
+// Stands in the digest columns when a file cannot be read; 32 characters.
+inline constexpr std::string_view kErrorText = "  **** Error opening file ****  ";
+inline constexpr std::string_view kApplicationTitle = "Provendex";
+
+// Fields of a line taken by position; never fails, a short line gives less.
+std::string_view LineDigest(std::string_view line);
+std::string_view LineTimestamp(std::string_view line);
+std::string_view LinePath(std::string_view line);
+bool IsCommentLine(std::string_view line);
+
+class LinePathIndex;
+
+// Raised when the list can take no further line.
+class ListInsertError : public std::runtime_error {
+ public:
+  ListInsertError() : std::runtime_error("Unable to insert a line") {}
+};
+
+// What a run wrote, for a front end that reports it (the exit status of the
+// command-line tool).
+struct RunReport {
+  std::uint64_t linesWritten = 0;    // digest lines written by ProcessFile
+  std::uint64_t changedLines = 0;    // of those, written with "*"
+  std::uint64_t errorLines = 0;      // of those, written with the error text
+  std::uint64_t listOpenFailures = 0;
+  std::uint64_t listSaveFailures = 0;
+};
+
+class DigestDocument {
+ public:
+  struct Options {
+    TimestampFormat timestampFormat = TimestampFormat::FromEnvironment();
+    LocalClock clock = SystemLocalTime;
+    PathRules pathRules = NativePathRules();
+    // The most lines the list takes; past it, appending fails as when memory
+    // runs out.
+    std::size_t lineLimit = SIZE_MAX;
+  };
+
+  explicit DigestDocument(FrontEnd& frontEnd);
+  DigestDocument(FrontEnd& frontEnd, Options options);
+  ~DigestDocument();
+  DigestDocument(const DigestDocument&) = delete;
+  DigestDocument& operator=(const DigestDocument&) = delete;
+
+  // --- Collaborators -------------------------------------------------------
+  FrontEnd& Front() { return frontEnd_; }
+  void SetObserver(ListObserver* observer) { observer_ = observer; }
+  // The document does not own the provider; nullptr restores FileDigest.
+  void SetDigestProvider(DigestProvider* provider);
+  DigestProvider& Provider() { return *provider_; }
+  TQelTreeWalker& TreeWalker() { return treeWalker_; }
+  const Options& Settings() const { return options_; }
+
+  // --- The list --------------------------------------------------------------
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const std::string& Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
+  bool Selected(int index) const { return selected_[static_cast<std::size_t>(index)] != 0; }
+  void SetSelected(int index, bool selected);
+  int SelectedCount() const { return selectedCount_; }
+  // Deletes one line; the following lines move up and keep their flags.
+  void DeleteLine(int index);
+  // Deletes every selected line in one pass; the others keep their order.
+  void DeleteSelectedLines();
+  // Removes every line (Remove All, the question before Open).
+  void Clear();
+  // Every line followed by CR LF; empty for an empty list.
+  std::string WholeText() const;
+
+  // --- State shown by the window ---------------------------------------------
+  const std::string& CurrentFile() const { return currentFile_; }
+  const std::string& StatusText() const { return statusText_; }
+  void SetStatusText(std::string text);
+  const std::string& Caption() const { return caption_; }
+  // Always equal to the caption once SetCurrentFile has run.
+  const std::string& ApplicationTitle() const { return applicationTitle_; }
+  // The file name the save dialog offers; set after each list file read.
+  const std::string& SaveDialogFileName() const { return saveDialogFileName_; }
+  void SetSaveDialogFileName(std::string name) { saveDialogFileName_ = std::move(name); }
+
+  RunReport& Report() { return report_; }
+
+  // The number n of the next temporary name "TMP<n>.$$$" to try: a counter
+  // for the document's whole life, 0 at start, incremented before each try,
+  // 65535 followed by 1.
+  unsigned NextTemporaryNumber();
+
+  // --- Operations on the list -------------------------------------------------
+  void ProcessFile(const std::string& path, const std::string& expectedDigest, bool updateMode);
+  int FindEntry(std::string_view path);
+  void StoreEntry(const std::string& path, std::string_view timestampText,
+                  std::string_view digestText);
+  void AddCommentLine(const std::string& text);
+  void ReprocessEntry(int index, bool updateMode);
+  void ReprocessAll(bool updateMode);
+  void ClearMarker(int index);
+  void ClearAllMarkers();
+  void DeselectAll();
+  void SetCurrentFile(const std::string& path);
+  void CloseCurrentFile();
+  void TreeWalkerFileFound(TQelTreeWalker& sender, const std::string& path);
+
+  // --- List files --------------------------------------------------------------
+  void OpenDigestFile(const std::string& path, bool updateMode);
+  bool OpenDigestFileLessProcessing(const std::string& path);
+  bool SaveDigestList(const std::string& path, const std::string& basePath, bool clearMarkers);
+
+  // The timestamp text of the present moment.
+  std::string TimestampNow() const;
+
+ private:
+  void AppendLine(std::string text);
+  void ReplaceLine(int index, std::string text);
+
+  FrontEnd& frontEnd_;
+  Options options_;
+  ListObserver* observer_ = nullptr;
+  FileDigestProvider fileDigestProvider_;
+  DigestProvider* provider_ = &fileDigestProvider_;
+  TQelTreeWalker treeWalker_;
+
+  std::vector<std::string> lines_;
+  std::vector<unsigned char> selected_;
+  int selectedCount_ = 0;
+  std::unique_ptr<LinePathIndex> index_;
+
+  std::string currentFile_;
+  std::string statusText_ = "Right click in list for menu";
+  std::string caption_{kApplicationTitle};
+  std::string applicationTitle_{kApplicationTitle};
+  std::string saveDialogFileName_;
+  RunReport report_;
+  unsigned temporaryNumber_ = 0;
+};
+
+}  // namespace provendex

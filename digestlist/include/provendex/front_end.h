@@ -1,0 +1,33 @@
+// What the document needs from a person or a screen. Each front end (the
+// window, the command-line tool, the tests' scripted fake) implements it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace provendex {
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // A modal box with `text` (a line feed starts a new line), `caption`, OK.
+  virtual void InformationBox(const std::string& text, const std::string& caption) = 0;
+  // A modal Yes/No box; true when Yes was pressed.
+  virtual bool QuestionBox(const std::string& text, const std::string& caption,
+                           bool questionIcon) = 0;
+  // A modal box with one editable field holding `initialValue`, OK and Cancel.
+  virtual void InputBox(const std::string& caption, const std::string& prompt,
+                        const std::string& initialValue) = 0;
+  // The open dialog ("Open digest list"); the chosen full path, or nothing.
+  virtual std::optional<std::string> ChooseFileToOpen() = 0;
+  // The save dialog ("Save digest list") offering `fileName`; the chosen full
+  // path (overwrite already confirmed), or nothing.
+  virtual std::optional<std::string> ChooseFileToSave(const std::string& fileName) = 0;
+  // Runs every pending window message once (repaints, commands, drops).
+  virtual void ProcessPendingMessages() = 0;
+  // A batch run has ended: the main window closes and the program ends.
+  virtual void CloseMainWindow() = 0;
+};
+
+}  // namespace provendex

@@ -1,0 +1,14 @@
+// One form for every path before it is looked up in the list.
+#pragma once
+
+#include <string>
+
+namespace provendex {
+
+// For a path that names an existing file or folder: the absolute path (made
+// absolute against the working directory) with ".", ".." and repeated
+// separators removed; symbolic links are kept as they are. A path that names
+// nothing comes back unchanged. Changes `path` in place.
+void ToLongPathName(std::string& path);
+
+}  // namespace provendex

@@ -1,0 +1,34 @@
+// The timestamp text of a digest line: always 17 characters.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace provendex {
+
+// The fields of the timestamp, in the order and with the separators of the
+// user's LC_TIME locale: two-digit day, month and year, then a 24-hour time.
+struct TimestampFormat {
+  enum class Field { Day, Month, Year };
+  Field order[3] = {Field::Month, Field::Day, Field::Year};
+  char dateSeparator = '/';
+  char timeSeparator = ':';
+
+  // From strftime patterns as nl_langinfo(D_FMT) and T_FMT give them,
+  // e.g. "%d.%m.%Y" and "%H:%M:%S".
+  static TimestampFormat FromPatterns(const std::string& datePattern, const std::string& timePattern);
+  // From the LC_TIME locale of the environment.
+  static TimestampFormat FromEnvironment();
+
+  // "12/15/26 01:52:44" for the C locale; always 17 characters.
+  std::string Format(const std::tm& localTime) const;
+};
+
+inline constexpr std::size_t kTimestampTextLength = 17;
+
+// The local time now; tests put a fixed moment in its place.
+using LocalClock = std::function<std::tm()>;
+std::tm SystemLocalTime();
+
+}  // namespace provendex

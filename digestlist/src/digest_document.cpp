@@ -1,0 +1,303 @@
+// The digest list and the operations that create, find, re-digest and
+// change its lines.
+#include "provendex/digest_document.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+
+#include "path_index.h"
+#include "provendex/long_path.h"
+
+namespace provendex {
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string BuildDigestLine(std::string_view digest, char marker, std::string_view timestamp,
+                            std::string_view path) {
+  std::string line;
+  line.reserve(digest.size() + timestamp.size() + path.size() + 6);
+  line.append(digest).append(1, ' ').append(1, marker).append(1, ' ');
+  line.append(timestamp).append(" : ").append(path);
+  return line;
+}
+
+}  // namespace
+
+DigestDocument::DigestDocument(FrontEnd& frontEnd) : DigestDocument(frontEnd, Options{}) {}
+
+DigestDocument::DigestDocument(FrontEnd& frontEnd, Options options)
+    : frontEnd_(frontEnd),
+      options_(std::move(options)),
+      index_(std::make_unique<LinePathIndex>(lines_)) {
+  treeWalker_.OnFileFound = [this](TQelTreeWalker& sender, const std::string& path) {
+    TreeWalkerFileFound(sender, path);
+  };
+}
+
+DigestDocument::~DigestDocument() = default;
+
+void DigestDocument::SetDigestProvider(DigestProvider* provider) {
+  provider_ = provider ? provider : &fileDigestProvider_;
+}
+
+// --- The list ---------------------------------------------------------------
+
+void DigestDocument::SetSelected(int index, bool selected) {
+  unsigned char& flag = selected_[static_cast<std::size_t>(index)];
+  if ((flag != 0) == selected) return;
+  flag = selected ? 1 : 0;
+  selectedCount_ += selected ? 1 : -1;
+  if (observer_) observer_->SelectionChanged(index, selected);
+}
+
+void DigestDocument::AppendLine(std::string text) {
+  if (lines_.size() >= options_.lineLimit) throw ListInsertError();
+  // Make every allocation before the view is told, so a failure leaves the
+  // list and the view as they were.
+  try {
+    if (lines_.size() == lines_.capacity()) lines_.reserve(std::max<std::size_t>(16, 2 * lines_.size()));
+    if (selected_.size() == selected_.capacity())
+      selected_.reserve(std::max<std::size_t>(16, 2 * selected_.size()));
+    index_->ReserveForAppend();
+  } catch (const std::bad_alloc&) {
+    throw ListInsertError();
+  } catch (const std::length_error&) {
+    throw ListInsertError();
+  }
+  const int index = Count();
+  if (observer_) observer_->LinesAboutToBeInserted(index, index);
+  lines_.push_back(std::move(text));
+  selected_.push_back(0);
+  index_->NoteAppended(index);
+  if (observer_) observer_->LinesInserted();
+}
+
+void DigestDocument::ReplaceLine(int index, std::string text) {
+  std::string& line = lines_[static_cast<std::size_t>(index)];
+  if (IsCommentLine(line) != IsCommentLine(text) || LinePath(line) != LinePath(text)) index_->Invalidate();
+  line = std::move(text);
+  if (observer_) observer_->LineChanged(index);
+  SetSelected(index, false);
+}
+
+void DigestDocument::DeleteLine(int index) {
+  const auto at = static_cast<std::size_t>(index);
+  if (observer_) observer_->LinesAboutToBeRemoved(index, index);
+  if (selected_[at]) --selectedCount_;
+  lines_.erase(lines_.begin() + index);
+  selected_.erase(selected_.begin() + index);
+  index_->Invalidate();
+  if (observer_) observer_->LinesRemoved();
+}
+
+void DigestDocument::DeleteSelectedLines() {
+  if (selectedCount_ == 0) return;
+  // Each run of selected lines is one removal for the view; past a few runs a
+  // single reset is cheaper than shifting the list once per run.
+  constexpr int kMostRunsRemovedOneByOne = 64;
+  int runs = 0;
+  for (std::size_t i = 0; i < selected_.size(); ++i) {
+    if (selected_[i] && (i == 0 || !selected_[i - 1])) ++runs;
+  }
+  if (runs <= kMostRunsRemovedOneByOne) {
+    for (int last = Count() - 1; last >= 0; --last) {
+      if (!selected_[static_cast<std::size_t>(last)]) continue;
+      int first = last;
+      while (first > 0 && selected_[static_cast<std::size_t>(first - 1)]) --first;
+      if (observer_) observer_->LinesAboutToBeRemoved(first, last);
+      lines_.erase(lines_.begin() + first, lines_.begin() + last + 1);
+      selected_.erase(selected_.begin() + first, selected_.begin() + last + 1);
+      selectedCount_ -= last - first + 1;
+      index_->Invalidate();
+      if (observer_) observer_->LinesRemoved();
+      last = first;
+    }
+    return;
+  }
+  if (observer_) observer_->LinesAboutToBeReset();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (selected_[i]) continue;
+    if (kept != i) lines_[kept] = std::move(lines_[i]);
+    selected_[kept] = 0;
+    ++kept;
+  }
+  lines_.resize(kept);
+  selected_.resize(kept);
+  selectedCount_ = 0;
+  index_->Invalidate();
+  if (observer_) observer_->LinesReset();
+}
+
+void DigestDocument::Clear() {
+  if (observer_) observer_->LinesAboutToBeReset();
+  lines_.clear();
+  lines_.shrink_to_fit();
+  selected_.clear();
+  selected_.shrink_to_fit();
+  selectedCount_ = 0;
+  index_->Clear();
+  if (observer_) observer_->LinesReset();
+}
+
+std::string DigestDocument::WholeText() const {
+  std::size_t size = 0;
+  for (const std::string& line : lines_) size += line.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (const std::string& line : lines_) text.append(line).append("\r\n");
+  return text;
+}
+
+// --- State shown by the window -------------------------------------------------
+
+void DigestDocument::SetStatusText(std::string text) {
+  statusText_ = std::move(text);
+  if (observer_) observer_->StatusTextChanged(statusText_);
+}
+
+unsigned DigestDocument::NextTemporaryNumber() {
+  temporaryNumber_ = temporaryNumber_ >= 65535 ? 1 : temporaryNumber_ + 1;
+  return temporaryNumber_;
+}
+
+std::string DigestDocument::TimestampNow() const { return options_.timestampFormat.Format(options_.clock()); }
+
+// --- Operations ------------------------------------------------------------------
+
+int DigestDocument::FindEntry(std::string_view path) { return index_->Find(path); }
+
+void DigestDocument::ProcessFile(const std::string& path, const std::string& expectedDigest,
+                                 bool /*updateMode: both values give the same lines*/) {
+  std::string longPath = path;
+  ToLongPathName(longPath);
+  SetStatusText("Processing : " + longPath);
+
+  if (IsFolder(longPath)) {
+    treeWalker_.SetStartDir(path);
+    treeWalker_.Walk();
+    return;
+  }
+
+  const int index = FindEntry(longPath);
+  std::string digest;
+  const bool digested = provider_->Digest(longPath, digest);
+  if (!digested) digest = kErrorText;
+
+  char marker = kUnchangedMarker;
+  if (index == -1) {
+    if (!expectedDigest.empty() && digest != expectedDigest) marker = kChangedMarker;
+  } else {
+    const std::string_view reference =
+        expectedDigest.empty() ? LineDigest(Line(index)) : std::string_view(expectedDigest);
+    if (digest != reference) marker = kChangedMarker;
+  }
+
+  std::string line = BuildDigestLine(digest, marker, TimestampNow(), longPath);
+  ++report_.linesWritten;
+  if (marker == kChangedMarker) ++report_.changedLines;
+  if (!digested) ++report_.errorLines;
+
+  if (index == -1) {
+    AppendLine(std::move(line));
+    if (digested) SetSelected(Count() - 1, true);
+  } else {
+    ReplaceLine(index, std::move(line));
+    if (digested) SetSelected(index, true);
+  }
+  SetStatusText("Finished");
+}
+
+void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& /*sender*/, const std::string& path) {
+  ProcessFile(path, "", false);
+}
+
+void DigestDocument::StoreEntry(const std::string& path, std::string_view timestampText,
+                                std::string_view digestText) {
+  const int index = FindEntry(path);
+  std::string line = BuildDigestLine(digestText, kUnchangedMarker, timestampText, path);
+  if (index == -1) {
+    AppendLine(std::move(line));
+  } else {
+    ReplaceLine(index, std::move(line));
+  }
+}
+
+void DigestDocument::AddCommentLine(const std::string& text) {
+  for (int i = 0; i < Count(); ++i) {
+    if (EqualsIgnoringCase(Line(i), text)) {
+      SetSelected(i, true);
+      return;
+    }
+  }
+  AppendLine(text);
+  SetSelected(Count() - 1, true);
+}
+
+void DigestDocument::ReprocessEntry(int index, bool updateMode) {
+  if (index < 0 || index >= Count()) return;
+  if (IsCommentLine(Line(index))) return;
+  const std::string path(LinePath(Line(index)));
+  const std::string recordedDigest(LineDigest(Line(index)));
+  SetStatusText("Processing : " + path);
+  ProcessFile(path, recordedDigest, updateMode);
+}
+
+void DigestDocument::ReprocessAll(bool updateMode) {
+  // The count is read anew each time: lines appended meanwhile are visited.
+  for (int index = 0; index < Count(); ++index) ReprocessEntry(index, updateMode);
+}
+
+void DigestDocument::ClearMarker(int index) {
+  if (index < 0 || index >= Count()) return;
+  const std::string& line = Line(index);
+  if (IsCommentLine(line) || line.size() < kMarkerColumn) return;
+  std::string cleared = line;
+  cleared[kMarkerColumn - 1] = kUnchangedMarker;
+  ReplaceLine(index, std::move(cleared));
+}
+
+void DigestDocument::ClearAllMarkers() {
+  for (int index = 0; index < Count(); ++index) {
+    if (!IsCommentLine(Line(index))) ClearMarker(index);
+  }
+}
+
+void DigestDocument::DeselectAll() {
+  for (int index = 0; index < Count() && selectedCount_ > 0; ++index) SetSelected(index, false);
+}
+
+void DigestDocument::SetCurrentFile(const std::string& path) {
+  currentFile_ = path;
+  caption_ = std::string(kApplicationTitle);
+  if (!currentFile_.empty()) {
+    caption_ = FileNamePart(currentFile_, options_.pathRules) + " - " + std::string(kApplicationTitle);
+  }
+  applicationTitle_ = caption_;
+  if (observer_) observer_->CaptionChanged(caption_);
+  SetStatusText(currentFile_.empty() ? std::string("There is no current file")
+                                     : "Current file is now " + currentFile_);
+}
+
+void DigestDocument::CloseCurrentFile() {
+  SetCurrentFile("");
+  Clear();
+}
+
+}  // namespace provendex
