@@ -1,1 +1,85 @@
-int main() { return 0; }
+// provendex-cli: the command-line processing of the desktop program on a
+// document with no window. Prints the final list and tells the outcome in its
+// exit status.
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli_front_end.h"
+#include "provendex/command_line.h"
+#include "provendex/digest_document.h"
+#include "usage.h"
+
+namespace {
+
+constexpr int kExitClean = 0;
+constexpr int kExitFilesChanged = 1;  // a file changed or could not be read
+constexpr int kExitListFailed = 2;    // a list not opened or not written; bad arguments
+
+int ExitStatus(const provendex::RunReport& report) {
+  if (report.listOpenFailures > 0 || report.listSaveFailures > 0) return kExitListFailed;
+  if (report.changedLines > 0 || report.errorLines > 0) return kExitFilesChanged;
+  return kExitClean;
+}
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "provendex-cli: %s\n%sTry 'provendex-cli --help'.\n", problem.c_str(),
+               provendex::cli::kUsageLine);
+  return kExitListFailed;
+}
+
+bool PrintList(const provendex::DigestDocument& doc) {
+  std::string line;
+  for (int index = 0; index < doc.Count(); ++index) {
+    line = doc.Line(index);
+    line.push_back('\n');
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) return false;
+  }
+  return std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The timestamp text and lower-casing follow the user's locale.
+  std::setlocale(LC_ALL, "");
+
+  const std::vector<std::string> arguments(argv, argv + argc);
+  if (arguments.size() < 2) return UsageError("no file, folder or list named");
+  for (std::size_t index = 1; index < arguments.size(); ++index) {
+    const std::string_view argument = arguments[index];
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(provendex::cli::kUsageLine, stdout);
+      std::fputs(provendex::cli::kHelpText, stdout);
+      return kExitClean;
+    }
+    if (argument == "--version") {
+      std::puts("provendex-cli " PROVENDEX_VERSION);
+      return kExitClean;
+    }
+    if (argument.starts_with("--")) {
+      return UsageError("unknown option '" + std::string(argument) + "'");
+    }
+  }
+
+  provendex::cli::CliFrontEnd frontEnd;
+  provendex::DigestDocument doc(frontEnd);
+  int failure = kExitClean;
+  try {
+    provendex::ProcessCommandLine(doc, arguments);
+  } catch (const std::exception& error) {
+    // What the window's event loop shows in an error box; the run ends here.
+    std::fprintf(stderr, "provendex-cli: %s\n", error.what());
+    failure = kExitListFailed;
+  }
+
+  if (!PrintList(doc)) {
+    std::fputs("provendex-cli: unable to write the list to standard output\n", stderr);
+    return kExitListFailed;
+  }
+  return failure != kExitClean ? failure : ExitStatus(doc.Report());
+}

@@ -1,0 +1,34 @@
+// The front end of provendex-cli: no person to ask and no window. Each
+// information box becomes its text on standard error, every question is
+// answered No and every dialog is cancelled.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "provendex/front_end.h"
+
+namespace provendex::cli {
+
+class CliFrontEnd final : public FrontEnd {
+ public:
+  void InformationBox(const std::string& text, const std::string& /*caption*/) override {
+    // The text keeps its own line feed: a two-line box gives two lines.
+    std::fprintf(stderr, "provendex-cli: %s\n", text.c_str());
+  }
+  bool QuestionBox(const std::string&, const std::string&, bool) override { return false; }
+  void InputBox(const std::string&, const std::string&, const std::string&) override {}
+  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
+  std::optional<std::string> ChooseFileToSave(const std::string&) override { return std::nullopt; }
+  // Nothing is queued: there is no window.
+  void ProcessPendingMessages() override {}
+  void CloseMainWindow() override { closeRequested_ = true; }
+
+  bool CloseRequested() const { return closeRequested_; }
+
+ private:
+  bool closeRequested_ = false;
+};
+
+}  // namespace provendex::cli

@@ -1,0 +1,183 @@
+// The commands of the main window's menus, pop-up menu and drops, without
+// the window: it only has to call these.
+
+#include "provendex/commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "provendex/file_digest.h"
+#include "save_failure_text.h"
+#include "text_case.h"
+
+namespace provendex::commands {
+namespace {
+
+// Every temporary number from 1 to 65535 once.
+constexpr unsigned kTemporaryNameTries = 65535;
+
+// Offers to empty a non-empty list, then deselects every line before a read.
+void PrepareForRead(DigestDocument& doc) {
+  if (doc.Count() > 0 &&
+      doc.Front().QuestionBox("Clear the list?", doc.ApplicationTitle(), /*questionIcon=*/true)) {
+    doc.Clear();
+  }
+  doc.DeselectAll();
+}
+
+void ReportSaveFailure(DigestDocument& doc, const std::string& path) {
+  doc.Report().listSaveFailures++;
+  doc.Front().InformationBox(SaveFailureText(path), doc.ApplicationTitle());
+  doc.SetStatusText("Error saving: " + path);
+}
+
+// Creates a new, empty "TMP<n>.$$$" in the working directory, skipping every
+// name that exists already or appears while it is tried. Nothing when no name
+// can be made (the folder takes no new file, or every number is in use).
+std::optional<std::string> ReserveTemporaryName(DigestDocument& doc) {
+  for (unsigned tries = 0; tries < kTemporaryNameTries; ++tries) {
+    std::string name = "TMP" + std::to_string(doc.NextTemporaryNumber()) + ".$$$";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void ReprocessSelected(DigestDocument& doc, bool updateMode, const char* finishedText) {
+  if (doc.SelectedCount() == 0) return;
+  // The count is read anew at every step: reprocessing can append lines.
+  for (int index = 0; index < doc.Count(); ++index) {
+    if (doc.Selected(index)) doc.ReprocessEntry(index, updateMode);
+  }
+  doc.SetStatusText(finishedText);
+}
+
+}  // namespace
+
+void Open(DigestDocument& doc) {
+  const std::optional<std::string> path = doc.Front().ChooseFileToOpen();
+  if (!path) return;
+  PrepareForRead(doc);
+  doc.OpenDigestFile(*path, /*updateMode=*/false);
+}
+
+void OpenWithoutProcessing(DigestDocument& doc) {
+  const std::optional<std::string> path = doc.Front().ChooseFileToOpen();
+  if (!path) return;
+  PrepareForRead(doc);
+  doc.OpenDigestFileLessProcessing(*path);
+}
+
+void Save(DigestDocument& doc) {
+  if (doc.CurrentFile().empty()) {
+    SaveAs(doc);
+    return;
+  }
+  const std::string path = doc.CurrentFile();
+  if (doc.SaveDigestList(path, "", /*clearMarkers=*/false)) {
+    doc.SetStatusText("Saved : " + path);
+  } else {
+    ReportSaveFailure(doc, path);
+  }
+}
+
+void SaveAs(DigestDocument& doc) {
+  const std::optional<std::string> path = doc.Front().ChooseFileToSave(doc.SaveDialogFileName());
+  if (!path) return;
+  // A file dialog keeps the name last chosen in it, and offers it next time.
+  doc.SetSaveDialogFileName(*path);
+  if (doc.SaveDigestList(*path, "", /*clearMarkers=*/false)) {
+    doc.SetCurrentFile(*path);
+    doc.SetStatusText("Saved : " + *path);
+  } else {
+    ReportSaveFailure(doc, *path);
+  }
+}
+
+void CloseFile(DigestDocument& doc) { doc.CloseCurrentFile(); }
+
+void AddMd5File(DigestDocument& doc) {
+  const std::optional<std::string> path = doc.Front().ChooseFileToOpen();
+  if (!path) return;
+  doc.DeselectAll();
+  doc.ProcessFile(*path, "", /*updateMode=*/false);
+}
+
+void RemoveAll(DigestDocument& doc) {
+  if (doc.Front().QuestionBox("Are you sure you want to remove all list entries?",
+                              std::string(kApplicationTitle), /*questionIcon=*/false)) {
+    doc.Clear();
+  }
+}
+
+void ClearAllMarkers(DigestDocument& doc) { doc.ClearAllMarkers(); }
+
+void ForceUpdate(DigestDocument& doc) {
+  doc.ReprocessAll(/*updateMode=*/true);
+  doc.SetStatusText("Update finished");
+}
+
+void Recalculate(DigestDocument& doc) {
+  doc.ReprocessAll(/*updateMode=*/false);
+  doc.SetStatusText("Recalculate finished");
+}
+
+void CalculateListDigest(DigestDocument& doc) {
+  const std::optional<std::string> temporary = ReserveTemporaryName(doc);
+  // The list is written as Save would write it to the current file: the
+  // current file is the base of the relative paths.
+  const bool saved = temporary && doc.SaveDigestList(*temporary, doc.CurrentFile(), false);
+  if (saved) {
+    std::string digest;
+    if (FileDigest(*temporary, digest)) {
+      doc.Front().InputBox(doc.ApplicationTitle(), "The digest of the list is:", digest);
+    }
+  } else {
+    doc.Front().InformationBox("Unable to save a temporary file", doc.ApplicationTitle());
+  }
+  // Only a name this command made is deleted: one it could not reserve may
+  // belong to someone else.
+  if (temporary) ::unlink(temporary->c_str());
+}
+
+void RemoveSelected(DigestDocument& doc) {
+  // The same end as deleting each selected line in turn from the top, in one
+  // pass over the list instead of one shift of the list per line.
+  doc.DeleteSelectedLines();
+}
+
+void ClearSelectedMarkers(DigestDocument& doc) {
+  if (doc.SelectedCount() == 0) return;
+  for (int index = 0; index < doc.Count(); ++index) {
+    if (doc.Selected(index)) doc.ClearMarker(index);
+  }
+  doc.SetStatusText("Change markers cleared");
+}
+
+void ForceUpdateSelected(DigestDocument& doc) {
+  ReprocessSelected(doc, /*updateMode=*/true, "Update finished");
+}
+
+void RecalculateSelected(DigestDocument& doc) {
+  ReprocessSelected(doc, /*updateMode=*/false, "Recalculate finished");
+}
+
+void DropFile(DigestDocument& doc, const std::string& fileWithPath, const std::string& extension,
+              bool ctrlKeyDown) {
+  doc.Front().ProcessPendingMessages();
+  if (LowerCased(extension) == "md5" && !ctrlKeyDown) {
+    doc.OpenDigestFile(fileWithPath, /*updateMode=*/false);
+  } else {
+    doc.ProcessFile(fileWithPath, "", /*updateMode=*/false);
+  }
+}
+
+}  // namespace provendex::commands

@@ -1,0 +1,161 @@
+// Reading a digest-list file back into the document: OpenDigestFile
+// re-digests every file the list names, OpenDigestFileLessProcessing only
+// loads the recorded lines.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "provendex/digest_document.h"
+#include "provendex/path_rules.h"
+
+namespace provendex {
+namespace {
+
+// A read stores at most this many characters; a line that goes on past them
+// makes the read fail, which ends the file.
+constexpr std::size_t kMaxLineLength = 4094;
+// This byte ends the file: it and everything after it are ignored.
+constexpr unsigned char kEndOfFileByte = 0x1A;
+constexpr std::size_t kReadChunkSize = 1 << 16;
+
+// Opens `path` for reading only when it names a regular file. O_NONBLOCK keeps
+// a FIFO or a device from stalling the open; such a name is refused anyway.
+int OpenRegularFileForReading(const std::string& path) {
+  if (path.empty()) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The lines of an open list file, read through one buffer. Carriage returns
+// are dropped wherever they stand; 0x1A and a read error end the file.
+class ListLineReader {
+ public:
+  explicit ListLineReader(int fd) : fd_(fd), buffer_(kReadChunkSize) {}
+  ~ListLineReader() { ::close(fd_); }
+  ListLineReader(const ListLineReader&) = delete;
+  ListLineReader& operator=(const ListLineReader&) = delete;
+
+  // Reads the next line into `text`: the characters up to a line feed (which
+  // is consumed), cut short at a NUL. Characters after a NUL still count
+  // towards the limit, as they fill the line's storage all the same. Returns
+  // false when the read failed: the end of the file came before any
+  // character, or 4094 characters were not followed by a line feed. The text
+  // of a failed read is still the line that was read.
+  bool ReadLine(std::string& text) {
+    text.clear();
+    std::size_t stored = 0;
+    bool textEnded = false;
+    for (;;) {
+      if (position_ == end_ && !Fill()) return stored > 0 && stored < kMaxLineLength;
+      const unsigned char byte = static_cast<unsigned char>(buffer_[position_++]);
+      if (byte == '\r') continue;
+      if (byte == kEndOfFileByte) {
+        atEnd_ = true;
+        position_ = end_;
+        continue;
+      }
+      if (byte == '\n') return true;
+      if (stored == kMaxLineLength) return false;
+      ++stored;
+      if (byte == '\0') textEnded = true;
+      if (!textEnded) text.push_back(static_cast<char>(byte));
+    }
+  }
+
+ private:
+  bool Fill() {
+    if (atEnd_) return false;
+    ssize_t count;
+    do {
+      count = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) {
+      atEnd_ = true;
+      return false;
+    }
+    position_ = 0;
+    end_ = static_cast<std::size_t>(count);
+    return true;
+  }
+
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+enum class Reading { ProcessEveryFile, LoadRecordedLines };
+
+// The steps both readers share. Everything the read needs (the file, the
+// line, the list file's folder and drive) is local, so a second read started
+// from a pending message leaves this one alone.
+bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading reading,
+                    bool updateMode) {
+  // A copy: the caller may have passed a string of the document's own, which
+  // a command run from a pending message could change.
+  const std::string path = listPath;
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) {
+    doc.Report().listOpenFailures++;
+    doc.Front().InformationBox("Error opening " + path, doc.ApplicationTitle());
+    return false;
+  }
+  ListLineReader reader(fd);
+
+  const PathRules rules = doc.Settings().pathRules;
+  const std::string listDirectory = DirectoryPart(path, rules);
+  const std::string listDrive = DrivePart(path, rules);
+
+  std::string line;
+  bool lastReadSucceeded = true;
+  while (lastReadSucceeded) {
+    lastReadSucceeded = reader.ReadLine(line);
+    // The line of a failed read is handled all the same: the head of an
+    // over-long line, or the empty line met at the end of the file.
+    if (IsCommentLine(line)) {
+      doc.AddCommentLine(line);
+      if (reading == Reading::ProcessEveryFile) doc.Front().ProcessPendingMessages();
+      continue;
+    }
+    const std::string_view recordedPath = LinePath(line);
+    if (!recordedPath.empty()) {
+      const std::string fullPath = ResolveRecordedPath(recordedPath, listDirectory, listDrive, rules);
+      if (reading == Reading::ProcessEveryFile) {
+        doc.ProcessFile(fullPath, std::string(LineDigest(line)), updateMode);
+      } else {
+        doc.StoreEntry(fullPath, LineTimestamp(line), LineDigest(line));
+      }
+    }
+    doc.Front().ProcessPendingMessages();
+  }
+
+  doc.SetStatusText("Finished : " + path);
+  doc.SetCurrentFile(path);
+  doc.SetSaveDialogFileName(doc.CurrentFile());
+  return true;
+}
+
+}  // namespace
+
+void DigestDocument::OpenDigestFile(const std::string& path, bool updateMode) {
+  ReadDigestList(*this, path, Reading::ProcessEveryFile, updateMode);
+}
+
+bool DigestDocument::OpenDigestFileLessProcessing(const std::string& path) {
+  return ReadDigestList(*this, path, Reading::LoadRecordedLines, false);
+}
+
+}  // namespace provendex
