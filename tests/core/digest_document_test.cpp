@@ -162,7 +162,8 @@ TEST_F(DigestDocumentTest, PathIsConvertedToItsLongFormBeforeLookup) {
   DigestDocument doc(front_, TestOptions());
   const std::string path = Write("a.txt", "abc");
   doc.ProcessFile(path, "", false);
-  doc.ProcessFile(root_ + "/./x/../a.txt", "", false);
+  fs::create_directories(root_ + "/x");
+  doc.ProcessFile(root_ + "/./x/..//a.txt", "", false);
   ASSERT_EQ(doc.Count(), 1);
   EXPECT_EQ(LinePath(doc.Line(0)), path);
 }
