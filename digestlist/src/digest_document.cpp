@@ -185,13 +185,14 @@ int DigestDocument::FindEntry(std::string_view path) { return index_->Find(path)
 
 void DigestDocument::ProcessFile(const std::string& path, const std::string& expectedDigest,
                                  bool /*updateMode: both values give the same lines*/) {
+  WorkScope work(*this);
+  if (cancelRequested_) return;
   std::string longPath = path;
   ToLongPathName(longPath);
   SetStatusText("Processing : " + longPath);
 
   if (IsFolder(longPath)) {
-    treeWalker_.SetStartDir(path);
-    treeWalker_.Walk();
+    ProcessFolder(path);
     return;
   }
 
@@ -222,10 +223,65 @@ void DigestDocument::ProcessFile(const std::string& path, const std::string& exp
     if (digested) SetSelected(index, true);
   }
   SetStatusText("Finished");
+  NoteFileDone();
 }
 
-void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& /*sender*/, const std::string& path) {
+void DigestDocument::ProcessFolder(const std::string& path) {
+  if (provider_->WantsLookAhead()) {
+    // Walk once ahead, so the provider can digest the files before their
+    // turn comes; the walk that writes the lines follows in the same order.
+    std::vector<std::string> files;
+    TQelTreeWalker lookAhead;
+    lookAhead.SetStartDir(path);
+    lookAhead.SetRecurse(treeWalker_.Recurse());
+    lookAhead.OnFileFound = [&files](TQelTreeWalker&, const std::string& file) { files.push_back(file); };
+    lookAhead.Walk();
+    AddToWorkTotal(files.size());
+    AnnouncePaths(std::move(files));
+  }
+  treeWalker_.SetStartDir(path);
+  treeWalker_.Walk();
+}
+
+void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::string& path) {
+  if (cancelRequested_) {
+    sender.Abort();
+    return;
+  }
   ProcessFile(path, "", false);
+}
+
+// --- Work that takes long -------------------------------------------------------
+
+DigestDocument::WorkScope::WorkScope(DigestDocument& doc) : doc_(doc) {
+  if (doc_.workDepth_++ > 0) return;
+  doc_.cancelRequested_ = false;
+  doc_.progress_ = WorkProgress{};
+  doc_.bytesAtWorkStart_ = doc_.provider_->BytesDigested();
+  doc_.frontEnd_.WorkStarted();
+}
+
+DigestDocument::WorkScope::~WorkScope() {
+  if (--doc_.workDepth_ > 0) return;
+  const bool cancelled = doc_.cancelRequested_;
+  doc_.cancelRequested_ = false;
+  if (cancelled) {
+    doc_.provider_->Reset();
+    doc_.SetStatusText("Cancelled");
+  }
+  doc_.frontEnd_.WorkFinished(cancelled);
+}
+
+void DigestDocument::NoteFileDone() {
+  ++progress_.filesDone;
+  progress_.bytesDone = provider_->BytesDigested() - bytesAtWorkStart_;
+  frontEnd_.WorkProgressed(progress_);
+}
+
+void DigestDocument::AnnouncePaths(std::vector<std::string> paths) {
+  if (!provider_->WantsLookAhead() || paths.empty()) return;
+  for (std::string& path : paths) ToLongPathName(path);
+  provider_->Expect(paths);
 }
 
 void DigestDocument::StoreEntry(const std::string& path, std::string_view timestampText,
@@ -260,8 +316,15 @@ void DigestDocument::ReprocessEntry(int index, bool updateMode) {
 }
 
 void DigestDocument::ReprocessAll(bool updateMode) {
+  WorkScope work(*this);
+  std::vector<std::string> paths;
+  for (const std::string& line : lines_) {
+    if (!IsCommentLine(line)) paths.emplace_back(LinePath(line));
+  }
+  AddToWorkTotal(paths.size());
+  AnnouncePaths(std::move(paths));
   // The count is read anew each time: lines appended meanwhile are visited.
-  for (int index = 0; index < Count(); ++index) ReprocessEntry(index, updateMode);
+  for (int index = 0; index < Count() && !cancelRequested_; ++index) ReprocessEntry(index, updateMode);
 }
 
 void DigestDocument::ClearMarker(int index) {

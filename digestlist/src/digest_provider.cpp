@@ -1,11 +1,17 @@
 #include "provendex/digest_provider.h"
 
+#include <sys/stat.h>
+
 #include "provendex/file_digest.h"
 
 namespace provendex {
 
 bool FileDigestProvider::Digest(const std::string& path, std::string& digestText) {
-  return FileDigest(path, digestText);
+  if (!FileDigest(path, digestText)) return false;
+  // Only for the progress display: the size as it is now.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) bytesDigested_ += static_cast<std::uint64_t>(info.st_size);
+  return true;
 }
 
 }  // namespace provendex

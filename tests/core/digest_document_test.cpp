@@ -402,3 +402,82 @@ TEST(TemporaryNumbers, CountFromOneAndSkipZeroAfterWrapping) {
 
 }  // namespace
 }  // namespace provendex
+
+namespace provendex {
+namespace {
+
+class DigestDocumentWorkTest : public DigestDocumentTest {
+ protected:
+  void MakeTree(int files) {
+    for (int i = 0; i < files; ++i) Write("tree/d" + std::to_string(i % 3) + "/f" + std::to_string(i), "x");
+  }
+};
+
+TEST_F(DigestDocumentWorkTest, CancelInTheMiddleOfAWalkKeepsTheLinesWrittenAndEndsTheWalk) {
+  DigestDocument doc(front_, TestOptions());
+  MakeTree(30);
+  front_.onProgress = [&doc](const WorkProgress& progress) {
+    if (progress.filesDone == 7) doc.RequestCancel();
+  };
+  doc.ProcessFile(root_ + "/tree", "", false);
+
+  EXPECT_EQ(doc.Count(), 7);
+  for (int i = 0; i < doc.Count(); ++i) {
+    EXPECT_EQ(doc.Line(i).size(), kPathColumn - 1 + LinePath(doc.Line(i)).size());
+    EXPECT_EQ(doc.FindEntry(std::string(LinePath(doc.Line(i)))), i);
+  }
+  EXPECT_TRUE(doc.TreeWalker().Aborted());
+  EXPECT_EQ(doc.StatusText(), "Cancelled");
+  EXPECT_EQ(front_.workStarts, 1);
+  EXPECT_EQ(front_.workEnds, std::vector<bool>{true});
+
+  // The next piece of work starts afresh.
+  front_.onProgress = nullptr;
+  doc.ProcessFile(root_ + "/tree", "", false);
+  EXPECT_EQ(doc.Count(), 30);
+  EXPECT_EQ(front_.workEnds, (std::vector<bool>{true, false}));
+}
+
+TEST_F(DigestDocumentWorkTest, CancelDuringReprocessAllStopsBetweenLines) {
+  DigestDocument doc(front_, TestOptions());
+  MakeTree(10);
+  doc.ProcessFile(root_ + "/tree", "", false);
+  front_.progressSeen.clear();
+  front_.onProgress = [&doc](const WorkProgress& progress) {
+    if (progress.filesDone == 4) doc.RequestCancel();
+  };
+  doc.ReprocessAll(false);
+  EXPECT_EQ(front_.progressSeen.size(), 4u);
+  EXPECT_EQ(front_.progressSeen.back().filesTotal, 10u);
+  EXPECT_EQ(doc.Count(), 10);
+  EXPECT_EQ(doc.StatusText(), "Cancelled");
+}
+
+TEST_F(DigestDocumentWorkTest, ProviderThatDigestsAheadIsToldThePathsInTheOrderTheyAreAskedFor) {
+  struct RecordingProvider : DigestProvider {
+    std::vector<std::string> expected, asked;
+    bool WantsLookAhead() const override { return true; }
+    void Expect(const std::vector<std::string>& paths) override {
+      expected.insert(expected.end(), paths.begin(), paths.end());
+    }
+    bool Digest(const std::string& path, std::string& text) override {
+      asked.push_back(path);
+      return FileDigestProvider().Digest(path, text);
+    }
+  } recording;
+  DigestDocument doc(front_, TestOptions());
+  doc.SetDigestProvider(&recording);
+  MakeTree(12);
+  doc.ProcessFile(root_ + "/./tree", "", false);
+  EXPECT_EQ(recording.expected, recording.asked);
+  EXPECT_EQ(recording.asked.size(), 12u);
+
+  recording.expected.clear();
+  recording.asked.clear();
+  doc.ReprocessAll(false);
+  EXPECT_EQ(recording.expected, recording.asked);
+  EXPECT_EQ(front_.progressSeen.back().filesTotal, 12u);
+}
+
+}  // namespace
+}  // namespace provendex

@@ -46,12 +46,19 @@ class ScriptedFrontEnd : public FrontEnd {
     if (onPendingMessages) onPendingMessages();
   }
   void CloseMainWindow() override { ++closeRequests; }
+  void WorkStarted() override { ++workStarts; }
+  void WorkProgressed(const WorkProgress& progress) override {
+    progressSeen.push_back(progress);
+    if (onProgress) onProgress(progress);
+  }
+  void WorkFinished(bool cancelled) override { workEnds.push_back(cancelled); }
 
   // Scripts.
   std::deque<bool> answers;                                // question boxes, Yes = true
   std::deque<std::optional<std::string>> filesToOpen;      // nullopt = cancelled
   std::deque<std::optional<std::string>> filesToSave;
   std::function<void()> onPendingMessages;
+  std::function<void(const WorkProgress&)> onProgress;
 
   // Records.
   std::vector<Box> boxes;
@@ -60,6 +67,9 @@ class ScriptedFrontEnd : public FrontEnd {
   bool lastQuestionHadIcon = false;
   int pendingMessageRuns = 0;
   int closeRequests = 0;
+  int workStarts = 0;
+  std::vector<WorkProgress> progressSeen;
+  std::vector<bool> workEnds;  // one per piece of work: true when cancelled
 
  private:
   static std::optional<std::string> Take(std::deque<std::optional<std::string>>& queue) {

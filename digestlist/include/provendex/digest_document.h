@@ -136,11 +136,39 @@ class DigestDocument {
   bool OpenDigestFileLessProcessing(const std::string& path);
   bool SaveDigestList(const std::string& path, const std::string& basePath, bool clearMarkers);
 
+  // --- Work that takes long ------------------------------------------------------
+  // A piece of work seen by the person as one: a command, a drop, the command
+  // line. The outermost scope tells the front end that work started and
+  // ended, and ends a cancelled run; operations open their own scope, so one
+  // operation called alone is a piece of work too.
+  class WorkScope {
+   public:
+    explicit WorkScope(DigestDocument& doc);
+    ~WorkScope();
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+   private:
+    DigestDocument& doc_;
+  };
+  // Asks the running work to stop after the file in hand: lines written stay,
+  // nothing is half-written, a walk ends through the walker's Abort.
+  void RequestCancel() { cancelRequested_ = true; }
+  bool CancelRequested() const { return cancelRequested_; }
+  bool Working() const { return workDepth_ > 0; }
+  const WorkProgress& Progress() const { return progress_; }
+  // Adds to the total of files the running work will process.
+  void AddToWorkTotal(std::uint64_t files) { progress_.filesTotal += files; }
+  // Tells the provider which paths come next when it digests ahead (the
+  // paths as given; they are put in their long form here).
+  void AnnouncePaths(std::vector<std::string> paths);
+
   // The timestamp text of the present moment.
   std::string TimestampNow() const;
 
  private:
   void AppendLine(std::string text);
+  void ProcessFolder(const std::string& path);
+  void NoteFileDone();
   void ReplaceLine(int index, std::string text);
 
   FrontEnd& frontEnd_;
@@ -162,6 +190,11 @@ class DigestDocument {
   std::string saveDialogFileName_;
   RunReport report_;
   unsigned temporaryNumber_ = 0;
+
+  int workDepth_ = 0;
+  bool cancelRequested_ = false;
+  WorkProgress progress_;
+  std::uint64_t bytesAtWorkStart_ = 0;
 };
 
 }  // namespace provendex

@@ -4,6 +4,7 @@
 // result in order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@ class DigestProvider {
   // The paths that will be asked for next, in order. A hint only: a provider
   // may ignore it, and a path announced need not be asked for.
   virtual void Expect(const std::vector<std::string>& /*paths*/) {}
+  // Whether Expect is worth the document's while: announcing costs a walk
+  // of the folder ahead of processing it.
+  virtual bool WantsLookAhead() const { return false; }
+  // Drops whatever was announced and not yet asked for (work was cancelled).
+  virtual void Reset() {}
+  // Bytes read by Digest so far, for progress displays.
+  std::uint64_t BytesDigested() const { return bytesDigested_; }
+
+ protected:
+  std::uint64_t bytesDigested_ = 0;
 };
 
 class FileDigestProvider final : public DigestProvider {

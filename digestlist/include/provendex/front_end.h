@@ -2,10 +2,18 @@
 // window, the command-line tool, the tests' scripted fake) implements it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace provendex {
+
+// How far a piece of work (a folder, a list, the command line) has come.
+struct WorkProgress {
+  std::uint64_t filesDone = 0;
+  std::uint64_t filesTotal = 0;  // 0 while the total is not known
+  std::uint64_t bytesDone = 0;
+};
 
 class FrontEnd {
  public:
@@ -28,6 +36,12 @@ class FrontEnd {
   virtual void ProcessPendingMessages() = 0;
   // A batch run has ended: the main window closes and the program ends.
   virtual void CloseMainWindow() = 0;
+
+  // Work began, advanced by one file, or ended. A front end may show
+  // progress here and let a person cancel (DigestDocument::RequestCancel).
+  virtual void WorkStarted() {}
+  virtual void WorkProgressed(const WorkProgress& /*progress*/) {}
+  virtual void WorkFinished(bool /*cancelled*/) {}
 };
 
 }  // namespace provendex
