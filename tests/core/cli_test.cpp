@@ -1,0 +1,137 @@
+// provendex-cli end to end, on files made in a temporary folder: record a
+// folder, move it with its list, re-check it; and the exit status of each
+// kind of outcome.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "list_file_fixture.h"
+
+namespace provendex::testing {
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+class CliTest : public ListFileTest {
+ protected:
+  // Runs the tool in `folder` (relative to the temporary folder).
+  CliRun Run(const std::string& folder, const std::vector<std::string>& arguments) {
+    std::string command = "cd " + Quoted(At(folder)) + " && " + Quoted(PROVENDEX_CLI_PATH);
+    for (const std::string& argument : arguments) command += " " + Quoted(argument);
+    command += " >" + Quoted(At("out.txt")) + " 2>" + Quoted(At("err.txt")) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    CliRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadBytes(At("out.txt"));
+    run.err = ReadBytes(At("err.txt"));
+    return run;
+  }
+};
+
+TEST_F(CliTest, RecordMoveAndRecheckAFolder) {
+  Write("before/photos/a.jpg", "abc");
+  Write("before/photos/2001/b.jpg", "xyz");
+  Write("before/photos.md5", "");  // an empty list: the paths go in relative to its folder
+
+  const CliRun record = Run("before", {"recalc", "photos", "photos.md5"});
+  ASSERT_EQ(record.status, 0) << record.err;
+  EXPECT_EQ(record.err, "");
+  const std::string list = ReadBytes(At("before/photos.md5"));
+  EXPECT_NE(list.find(" : photos/a.jpg\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find(" : photos/2001/b.jpg\r\n"), std::string::npos) << list;
+  EXPECT_EQ(SplitLines(record.out).size(), 2u);
+
+  fs::rename(At("before"), At("after"));  // the folder and its list move together
+  const CliRun recheck = Run("", {At("after/photos.md5")});
+  ASSERT_EQ(recheck.status, 0) << recheck.err << recheck.out;
+  const std::vector<std::string> lines = SplitLines(recheck.out);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line[kMarkerColumn - 1], ':') << line;
+    EXPECT_TRUE(std::string(LinePath(line)).starts_with(At("after/photos/"))) << line;
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+  }
+
+  Write("after/photos/a.jpg", "abd");
+  const CliRun changed = Run("after", {"photos.md5"});
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_NE(changed.out.find(" * " ), std::string::npos) << changed.out;
+  EXPECT_EQ(ReadBytes(At("after/photos.md5")), list);  // checking writes nothing
+
+  fs::remove(At("after/photos/a.jpg"));
+  fs::remove(At("after/photos/2001/b.jpg"));
+  const CliRun unreadable = Run("after", {"recalc_so", "photos.md5"});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_NE(unreadable.out.find(std::string(kErrorText)), std::string::npos) << unreadable.out;
+}
+
+TEST_F(CliTest, AListThatCannotBeOpenedOrWrittenExitsWithTwo) {
+  const CliRun missing = Run("", {"recalc_so", At("missing.md5")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "provendex-cli: Error opening " + At("missing.md5") + "\n");
+  EXPECT_EQ(missing.out, "");
+
+  const std::string readOnly = Write("read-only.md5", "");
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  Write("a.jpg", "abc");
+  const CliRun unwritable = Run("", {"recalc", At("a.jpg"), readOnly});
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_EQ(unwritable.err, "provendex-cli: Unable to save digest list to " + readOnly +
+                                ".\nEnsure the file and directory are not write protected\n");
+  EXPECT_EQ(SplitLines(unwritable.out).size(), 1u);  // the list is still printed
+}
+
+TEST_F(CliTest, OptionsAndWrongArguments) {
+  const CliRun none = Run("", {});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("Usage: provendex-cli"), std::string::npos);
+
+  Write("a.jpg", "abc");
+  const CliRun unknown = Run("", {"a.jpg", "--frobnicate"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("--frobnicate"), std::string::npos);
+  EXPECT_EQ(unknown.out, "");  // nothing was processed
+
+  const CliRun help = Run("", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* part : {"recalc_so", "Exit status", "touch photos.md5"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  }
+
+  const CliRun version = Run("", {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("provendex-cli ")) << version.out;
+
+  const CliRun files = Run("", {"a.jpg"});
+  EXPECT_EQ(files.status, 0);
+  EXPECT_EQ(files.out, DigestLine(kAbcDigest, ':', std::string(LineTimestamp(files.out)), At("a.jpg")) + "\n");
+}
+
+}  // namespace
+}  // namespace provendex::testing
