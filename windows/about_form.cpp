@@ -11,6 +11,13 @@
 #include "version_record.h"
 
 namespace {
+// The designed layout (logo at 8, 8; version at 16, 142; digest at 8, 160;
+// OK at 112, 184) fitted a 329-pixel window whose frame took 8 pixels of
+// that width. Here 329 x 243 is the client area, so everything moves right
+// by half the frame to stay centred, and the button sits in the middle.
+constexpr int kWidth = 329;
+constexpr int kHeight = 243;
+constexpr int kLeft = 8 + 4;
 constexpr int kDigestTop = 160;
 constexpr int kDigestWidth = 305;
 constexpr int kDigestMinHeight = 13;
@@ -31,23 +38,23 @@ TAboutForm::TAboutForm(const QPixmap* splashPicture, const std::string& executab
       OkBtn(new QPushButton(tr("&OK"), this)) {
   setObjectName(QStringLiteral("AboutForm"));
   setWindowTitle(QStringLiteral("About Provendex"));
-  resize(329, 243);
+  resize(kWidth, kHeight);
   move(192, 107);
 
   LogoImg->setObjectName(QStringLiteral("LogoImg"));
-  LogoImg->setGeometry(8, 8, 305, 153);
+  LogoImg->setGeometry(kLeft, 8, 305, 153);
   LogoImg->setAlignment(Qt::AlignCenter);
 
   // Made after the logo, so it lies above it; a label paints no background.
   VersionLbl->setObjectName(QStringLiteral("VersionLbl"));
-  VersionLbl->move(16, 142);
+  VersionLbl->move(kLeft + 8, 142);
   VersionLbl->adjustSize();
 
   DigestLbl->setObjectName(QStringLiteral("DigestLbl"));
   DigestLbl->setAlignment(Qt::AlignCenter);
 
   OkBtn->setObjectName(QStringLiteral("OkBtn"));
-  OkBtn->setGeometry(112, 184, 75, 25);
+  OkBtn->setGeometry((kWidth - 75) / 2, 184, 75, 25);
   OkBtn->setDefault(true);
   OkBtn->setAutoDefault(true);
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
@@ -82,7 +89,7 @@ void TAboutForm::ShowDigest(const QString& text) {
   DigestLbl->setFont(font);
   DigestLbl->setText(text);
   const int height = std::max(kDigestMinHeight, QFontMetrics(font).height());
-  DigestLbl->setGeometry(8, kDigestTop, kDigestWidth, height);
+  DigestLbl->setGeometry(kLeft, kDigestTop, kDigestWidth, height);
 }
 
 QString TAboutForm::versionText() const { return VersionLbl->text(); }

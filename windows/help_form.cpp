@@ -31,12 +31,14 @@ THelpForm::THelpForm(QWidget* parent)
   HelpText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   HelpText->setLineWrapMode(QTextEdit::WidgetWidth);
   HelpText->setOpenLinks(false);
+  HelpText->document()->setDocumentMargin(8);
 
   ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
   ButtonPanel->setFixedHeight(kButtonPanelHeight);
 
   CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
-  CloseBtn->setGeometry(168, 8, 75, 25);
+  // Centred in the panel (the design had it at 168, 14 pixels left of the middle).
+  CloseBtn->setGeometry((kClientWidth - 75) / 2, 8, 75, 25);
   CloseBtn->setDefault(true);
   CloseBtn->setAutoDefault(true);
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
