@@ -1,0 +1,65 @@
+#include "provendex/long_path.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+namespace provendex {
+
+namespace {
+
+// The working directory, or empty when it cannot be had (removed, too long).
+std::string WorkingDirectory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// `absolute` (beginning with "/") with ".", ".." and empty components
+// removed, by text alone: a link on the way stays a link, so a collection
+// reached through one keeps the paths its user sees. ".." at the root stays
+// at the root, as the kernel has it.
+std::string LexicallyNormal(std::string_view absolute) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start <= absolute.size()) {
+    std::size_t end = absolute.find('/', start);
+    if (end == std::string_view::npos) end = absolute.size();
+    const std::string_view component = absolute.substr(start, end - start);
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!component.empty() && component != ".") {
+      components.push_back(component);
+    }
+    start = end + 1;
+  }
+  if (components.empty()) return "/";
+  std::string normal;
+  for (const std::string_view component : components) {
+    normal += '/';
+    normal += component;
+  }
+  return normal;
+}
+
+}  // namespace
+
+void ToLongPathName(std::string& path) {
+  struct stat info;
+  if (path.empty() || lstat(path.c_str(), &info) != 0) return;
+  if (path.front() == '/') {
+    path = LexicallyNormal(path);
+    return;
+  }
+  const std::string workingDirectory = WorkingDirectory();
+  if (workingDirectory.empty()) return;
+  path = LexicallyNormal(workingDirectory + '/' + path);
+}
+
+}  // namespace provendex

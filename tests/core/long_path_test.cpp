@@ -1,0 +1,88 @@
+// One form for every path: absolute, without ".", ".." or doubled "/", links
+// kept; paths that name nothing stay as they were.
+#include "provendex/long_path.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace provendex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LongPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "longpath-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ + "/a/inner");
+    fs::create_directories(root_ + "/b");
+    std::ofstream(root_ + "/b/file.txt") << "x";
+    std::ofstream(root_ + "/caf\xe9 \x80.txt") << "x";
+    ASSERT_EQ(symlink("b", (root_ + "/link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (root_ + "/dangling").c_str()), 0);
+    // Relative paths are taken against the working directory, as the kernel
+    // names it (a temporary folder may itself be reached through a link).
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    cwd_ = fs::current_path().string();
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path previous_;
+  std::string root_;
+  std::string cwd_;
+};
+
+TEST_F(LongPathTest, ExistingPathsBecomeAbsoluteAndLexicallyNormal) {
+  const struct {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {"b/file.txt", cwd_ + "/b/file.txt"},
+      {"./a/../b", cwd_ + "/b"},
+      {"a/inner/../../b/./file.txt", cwd_ + "/b/file.txt"},
+      {"b/", cwd_ + "/b"},
+      {".", cwd_},
+      {"/" + root_ + "//b//file.txt", root_ + "/b/file.txt"},
+      {root_ + "/a/inner/", root_ + "/a/inner"},
+      {root_ + "/b/file.txt", root_ + "/b/file.txt"},
+      {"/", "/"},
+      {"/..", "/"},
+      {"//", "/"},
+      // A link stays a link: the path the user sees is kept.
+      {"link/file.txt", cwd_ + "/link/file.txt"},
+      {"link", cwd_ + "/link"},
+      // A dangling link is still something that exists under that name.
+      {"dangling", cwd_ + "/dangling"},
+      {"caf\xe9 \x80.txt", cwd_ + "/caf\xe9 \x80.txt"},
+  };
+  for (const auto& c : cases) {
+    std::string path = c.path;
+    ToLongPathName(path);
+    EXPECT_EQ(path, c.expected) << c.path;
+  }
+}
+
+TEST_F(LongPathTest, PathsThatNameNothingStayExactlyAsTheyWere) {
+  for (const std::string unchanged : {"", "missing.txt", "./missing/../b", "b/file.txt/", "a//missing",
+                                      "/no/such/../place", "caf\xe9 missing"}) {
+    std::string path = unchanged;
+    ToLongPathName(path);
+    EXPECT_EQ(path, unchanged);
+  }
+}
+
+}  // namespace
+}  // namespace provendex
