@@ -424,6 +424,17 @@ TEST_F(TreeWalkerTest, LinksToFoldersAreSkippedAndOtherOddEntriesAreFiles) {
   ExpectWellFormedPaths();
 }
 
+TEST_F(TreeWalkerTest, AStartFolderReachedThroughALinkIsWalked) {
+  const std::vector<Node> inside = {File("x.txt"), Folder("sub", {File("y.txt")})};
+  Make(root_, {Folder("real", inside), LinkToFolder("link", "real")});
+  walker_.SetStartDir(root_ + "/link");
+  startDir_ = root_ + "/link/";
+  RecordAll();
+  EXPECT_TRUE(walker_.Walk());
+  EXPECT_EQ(events_, Expected(startDir_, inside));
+  EXPECT_EQ(events_.size(), 5u);
+}
+
 TEST_F(TreeWalkerTest, EntryKindIsTheSameWithAndWithoutTheListedType) {
   using walker::EntryKind;
   Make(root_, {Folder("folder", {}), File("file"), LinkToFolder("to-folder", "folder"),
