@@ -9,7 +9,8 @@
 # and kept for later runs. The two tools run alternately RUNS times (default
 # 7); the median wall time of each is reported, with throughputs in MB/s
 # (10^6 bytes per second) and the ratio provendex / openssl (above 1 means
-# provendex is faster). Builds nothing.
+# provendex is faster), and the same ratio by median processor time. Both
+# digests must agree. Builds nothing.
 set -euo pipefail
 
 tool=${1:?usage: $0 PATH/TO/provendex-filedigest [RUNS]}
@@ -31,15 +32,16 @@ fi
 cat "$file" >/dev/null
 cat "$file" >/dev/null
 
-# Prints the seconds one run of the command takes; its output goes to $output.
+# Runs the command once, its output to $output; prints its wall time and its
+# processor time (user + system), in seconds. The processor time is the
+# steadier figure on a machine shared with other work.
 output=$(mktemp)
-trap 'rm -f "$output"' EXIT
+timing=$(mktemp)
+trap 'rm -f "$output" "$timing"' EXIT
 time_run() {
-  local start end
-  start=$EPOCHREALTIME
-  "$@" >"$output"
-  end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", e - s }'
+  local TIMEFORMAT='%3R %3U %3S'
+  { time "$@" >"$output"; } 2>"$timing"
+  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$timing"
 }
 # The digest in $output: openssl writes "MD5(file)= <digest>", provendex
 # "<digest>  file".
@@ -47,12 +49,13 @@ last_digest() { sed -e 's/^.*= //' -e 's/ .*$//' "$output"; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-openssl_times=()
-provendex_times=()
+openssl_wall=() openssl_cpu=() provendex_wall=() provendex_cpu=()
 for ((i = 1; i <= runs; i++)); do
-  openssl_times+=("$(time_run openssl dgst -md5 "$file")")
+  read -r wall cpu < <(time_run openssl dgst -md5 "$file")
+  openssl_wall+=("$wall") openssl_cpu+=("$cpu")
   openssl_digest=$(last_digest)
-  provendex_times+=("$(time_run "$tool" "$file")")
+  read -r wall cpu < <(time_run "$tool" "$file")
+  provendex_wall+=("$wall") provendex_cpu+=("$cpu")
   provendex_digest=$(last_digest)
   if [ "$openssl_digest" != "$provendex_digest" ]; then
     echo "DIGESTS DIFFER: openssl $openssl_digest, provendex $provendex_digest" >&2
@@ -60,12 +63,15 @@ for ((i = 1; i <= runs; i++)); do
   fi
 done
 
-openssl_median=$(printf '%s\n' "${openssl_times[@]}" | median)
-provendex_median=$(printf '%s\n' "${provendex_times[@]}" | median)
-awk -v size="$size" -v o="$openssl_median" -v p="$provendex_median" -v runs="$runs" \
+ow=$(printf '%s\n' "${openssl_wall[@]}" | median)
+oc=$(printf '%s\n' "${openssl_cpu[@]}" | median)
+pw=$(printf '%s\n' "${provendex_wall[@]}" | median)
+pc=$(printf '%s\n' "${provendex_cpu[@]}" | median)
+awk -v size="$size" -v ow="$ow" -v oc="$oc" -v pw="$pw" -v pc="$pc" -v runs="$runs" \
     -v d="$provendex_digest" 'BEGIN {
-  printf "file: %d bytes, digest %s (both agree), median of %d runs each\n", size, d, runs
-  printf "openssl dgst -md5    : %.3f s  %7.1f MB/s\n", o, size / o / 1e6
-  printf "provendex-filedigest : %.3f s  %7.1f MB/s\n", p, size / p / 1e6
-  printf "ratio (provendex / openssl throughput): %.3f\n", o / p
+  printf "file: %d bytes, digest %s (both agree), medians of %d runs each\n", size, d, runs
+  printf "%-22s %8s %10s %9s\n", "", "wall s", "MB/s", "cpu s"
+  printf "%-22s %8.3f %10.1f %9.3f\n", "openssl dgst -md5", ow, size / ow / 1e6, oc
+  printf "%-22s %8.3f %10.1f %9.3f\n", "provendex-filedigest", pw, size / pw / 1e6, pc
+  printf "ratio (provendex / openssl throughput): %.3f by wall time, %.3f by processor time\n", ow / pw, oc / pc
 }'

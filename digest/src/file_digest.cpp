@@ -34,7 +34,8 @@ class FileDescriptor {
 
 // Opens `path` for reading if it names a regular file (a link to one is
 // followed). O_NONBLOCK keeps a FIFO without a writer from blocking the open;
-// anything that is not a regular file is then refused.
+// anything that is not a regular file is then refused. On a regular file the
+// flag changes nothing: its reads never wait for a writer.
 int OpenRegularFile(const std::string& path) {
   // A name with a zero byte in it cannot name a file; the system would see
   // only the part before it.

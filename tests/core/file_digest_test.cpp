@@ -13,7 +13,6 @@
 #include <future>
 #include <random>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,8 @@ void MD5Init(MD5_CTX* context);
 void MD5Update(MD5_CTX* context, const unsigned char* input, std::uint32_t length);
 // Writes the digest and then zeroes every byte of the context.
 void MD5Final(unsigned char digest[kMd5DigestSize], MD5_CTX* context);
-// The compression function of one 64-byte block.
+// The compression function of one 64-byte block. MD5Update runs the same
+// function over each run of whole blocks in the caller's input at once.
 void MD5Transform(std::uint32_t state[4], const unsigned char block[kMd5BlockSize]);
 
 }  // namespace provendex
