@@ -35,6 +35,8 @@ std::optional<VersionInfo> FindVersionRecord(std::string_view bytes);
 std::optional<VersionInfo> ReadVersionRecord(const std::string& path);
 
 // A complete record (header and body) for `info`, as the reader expects it.
+// Language keys and entry keys must be non-empty and hold neither NUL nor
+// "="; values must hold no NUL.
 std::string BuildVersionRecord(const VersionInfo& info);
 
 // The About window's version text: "v1.0" without version information;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -266,6 +267,19 @@ TEST(HelpForm, CaptionAndFixedSize) {
   help.show();
   EXPECT_EQ(panel->height(), 41);
   EXPECT_EQ(panel->width(), 439);
+}
+
+// Centred on the screen, not over the window that owns it.
+TEST(HelpForm, OpensCentredOnTheScreen) {
+  QWidget owner;
+  owner.setGeometry(0, 0, 200, 100);
+  owner.show();
+  THelpForm help(&owner);
+  help.show();
+  const QPoint offset = help.frameGeometry().center() -
+                        help.screen()->availableGeometry().center();
+  // A few pixels of window frame are not known before the window is first shown.
+  EXPECT_LE(offset.manhattanLength(), 8) << offset.x() << ", " << offset.y();
 }
 
 // The four sections, in order, each under a bold heading larger than the text.
