@@ -1,0 +1,73 @@
+// Digests of many files computed ahead, on one worker thread per core, many
+// files side by side in the SIMD lanes of each worker. Paths go into a queue;
+// the workers digest them in queue order, a bounded distance ahead of the
+// caller, who takes the results one by one in the same order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace provendex {
+
+namespace parallel_detail {
+class JobQueue;
+}
+
+// What digesting one file gave: what FileDigest gives, and the bytes read.
+struct FileDigestResult {
+  bool opened = false;      // false: the file could not be opened
+  std::string digestText;   // 32 lower-case hexadecimal digits when opened
+  std::uint64_t bytes = 0;  // bytes read and digested
+};
+
+class ParallelDigest {
+ public:
+  struct Limits {
+    unsigned workers = 0;  // worker threads; 0 means one per core
+    // How far the workers may run ahead of the caller: queued files started
+    // but not yet taken, and bytes of results not yet taken.
+    std::size_t filesAhead = 4096;
+    std::uint64_t bytesAhead = std::uint64_t{256} << 20;
+    std::size_t chunkSize = 32 * 1024;  // bytes read per lane at a time
+  };
+
+  ParallelDigest();
+  explicit ParallelDigest(const Limits& limits);
+  // Stops the workers and waits for them; pending paths are dropped.
+  ~ParallelDigest();
+  ParallelDigest(const ParallelDigest&) = delete;
+  ParallelDigest& operator=(const ParallelDigest&) = delete;
+
+  // --- The queue: one caller thread only ------------------------------------
+  // Appends paths to the queue. Each is opened as FileDigest opens it.
+  void Push(std::string path);
+  void Push(const std::vector<std::string>& paths);
+  bool Empty() const;
+  std::size_t Size() const;
+  // The oldest path in the queue; the queue must not be empty.
+  const std::string& FrontPath() const;
+  // Waits for the result of the oldest path and removes it from the queue.
+  // The queue must not be empty.
+  FileDigestResult TakeFront();
+  // Removes the oldest path without its result; reading it stops.
+  void DropFront();
+  // Removes every path; files being read are abandoned.
+  void Clear();
+
+  // --- Progress: any thread --------------------------------------------------
+  std::uint64_t FilesDigested() const;  // results computed, taken or not
+  std::uint64_t BytesRead() const;      // file bytes read so far
+
+  // The multi-lane kernel the workers use, e.g. "avx512 x16".
+  const char* KernelName() const;
+
+ private:
+  std::unique_ptr<parallel_detail::JobQueue> queue_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace provendex

@@ -1,0 +1,87 @@
+// Four streams of MD5 side by side in standard C++. One stream is bound by its
+// chain of dependent additions; four independent chains keep the processor's
+// units busy, and each step is a loop over the lanes that compilers turn into
+// vector code where the target has any.
+#include <bit>
+#include <cstring>
+
+#include "md5_lanes.h"
+#include "md5_lanes_steps.h"
+
+namespace provendex::md5_detail {
+namespace {
+
+constexpr std::size_t kLanes = 4;
+
+struct Words {
+  std::uint32_t lane[kLanes];
+};
+
+// Word i of a block, least significant byte first whatever the machine.
+inline std::uint32_t LoadWord(const unsigned char* block, int i) {
+  const unsigned char* p = block + 4 * i;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  } else {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+  }
+}
+
+inline std::uint32_t F(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return d ^ (b & (c ^ d)); }
+inline std::uint32_t G(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return (b & d) | (c & ~d); }
+inline std::uint32_t H(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return b ^ c ^ d; }
+inline std::uint32_t I(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return c ^ (b | ~d); }
+
+template <int S, std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t)>
+inline void Step(Words& a, const Words& b, const Words& c, const Words& d, const Words& x,
+                 std::uint32_t t) {
+  for (std::size_t l = 0; l < kLanes; ++l)
+    a.lane[l] = b.lane[l] + std::rotl(a.lane[l] + Fn(b.lane[l], c.lane[l], d.lane[l]) + x.lane[l] + t, S);
+}
+
+void TransformLanes(LaneStates& states, const unsigned char* const data[], std::size_t blocks) {
+  Words a, b, c, d;
+  std::memcpy(a.lane, states.a, sizeof a.lane);
+  std::memcpy(b.lane, states.b, sizeof b.lane);
+  std::memcpy(c.lane, states.c, sizeof c.lane);
+  std::memcpy(d.lane, states.d, sizeof d.lane);
+
+  for (std::size_t block = 0; block < blocks; ++block) {
+    Words x[16];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const unsigned char* input = data[l] + 64 * block;
+      for (int w = 0; w < 16; ++w) x[w].lane[l] = LoadWord(input, w);
+    }
+    const Words aa = a, bb = b, cc = c, dd = d;
+
+#define STEP(fn, first, second, third, fourth, word, s, t) \
+  Step<s, fn>(first, second, third, fourth, x[word], t);
+    PROVENDEX_MD5_STEPS(STEP)
+#undef STEP
+
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      a.lane[l] += aa.lane[l];
+      b.lane[l] += bb.lane[l];
+      c.lane[l] += cc.lane[l];
+      d.lane[l] += dd.lane[l];
+    }
+  }
+
+  std::memcpy(states.a, a.lane, sizeof a.lane);
+  std::memcpy(states.b, b.lane, sizeof b.lane);
+  std::memcpy(states.c, c.lane, sizeof c.lane);
+  std::memcpy(states.d, d.lane, sizeof d.lane);
+}
+
+}  // namespace
+
+LaneKernel PortableLaneKernel() {
+  // Two streams through this kernel cost about what two single-stream passes
+  // cost; from three on, the lanes win.
+  return {"portable x4", kLanes, 3, TransformLanes};
+}
+
+}  // namespace provendex::md5_detail

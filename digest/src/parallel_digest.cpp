@@ -1,0 +1,40 @@
+#include "provendex/parallel_digest.h"
+
+#include "md5_lanes.h"
+#include "parallel_job_queue.h"
+#include "parallel_lane_worker.h"
+
+namespace provendex {
+
+ParallelDigest::ParallelDigest() : ParallelDigest(Limits{}) {}
+
+ParallelDigest::ParallelDigest(const Limits& limits)
+    : queue_(std::make_unique<parallel_detail::JobQueue>(limits)) {
+  unsigned workers = limits.workers;
+  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+  const md5_detail::LaneKernel& kernel = md5_detail::SelectedLaneKernel();
+  for (unsigned i = 0; i < workers; ++i) {
+    workers_.emplace_back([this, &kernel, chunkSize = limits.chunkSize] {
+      parallel_detail::LaneWorker(*queue_, kernel, chunkSize).Run();
+    });
+  }
+}
+
+ParallelDigest::~ParallelDigest() {
+  queue_->Stop();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void ParallelDigest::Push(std::string path) { queue_->Push(std::move(path)); }
+void ParallelDigest::Push(const std::vector<std::string>& paths) { queue_->Push(paths); }
+bool ParallelDigest::Empty() const { return queue_->Size() == 0; }
+std::size_t ParallelDigest::Size() const { return queue_->Size(); }
+const std::string& ParallelDigest::FrontPath() const { return queue_->FrontPath(); }
+FileDigestResult ParallelDigest::TakeFront() { return queue_->TakeFront(); }
+void ParallelDigest::DropFront() { queue_->DropFront(); }
+void ParallelDigest::Clear() { queue_->Clear(); }
+std::uint64_t ParallelDigest::FilesDigested() const { return queue_->FilesDigested(); }
+std::uint64_t ParallelDigest::BytesRead() const { return queue_->BytesRead(); }
+const char* ParallelDigest::KernelName() const { return md5_detail::SelectedLaneKernel().name; }
+
+}  // namespace provendex

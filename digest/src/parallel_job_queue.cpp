@@ -1,0 +1,109 @@
+#include "parallel_job_queue.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace provendex::parallel_detail {
+
+JobQueue::JobQueue(const ParallelDigest::Limits& limits) : limits_(limits) {}
+
+void JobQueue::Push(std::string path) {
+  const std::lock_guard lock(mutex_);
+  entries_.emplace_back().path = std::move(path);
+  WakeWorkersLocked();
+}
+
+void JobQueue::Push(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  const std::lock_guard lock(mutex_);
+  for (const std::string& path : paths) entries_.emplace_back().path = path;
+  WakeWorkersLocked();
+}
+
+std::size_t JobQueue::Size() const {
+  const std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+const std::string& JobQueue::FrontPath() const {
+  const std::lock_guard lock(mutex_);
+  return entries_.front().path;
+}
+
+FileDigestResult JobQueue::TakeFront() {
+  std::unique_lock lock(mutex_);
+  callerWaiting_ = true;
+  resultReady_.wait(lock, [this] { return entries_.front().done; });
+  callerWaiting_ = false;
+  FileDigestResult result = std::move(entries_.front().result);
+  RemoveFrontLocked();
+  return result;
+}
+
+void JobQueue::DropFront() {
+  const std::lock_guard lock(mutex_);
+  RemoveFrontLocked();
+}
+
+void JobQueue::Clear() {
+  const std::lock_guard lock(mutex_);
+  frontTicket_.store(frontTicket_.load() + entries_.size(), std::memory_order_relaxed);
+  nextToStart_ = frontTicket_.load();
+  entries_.clear();
+  bytesAhead_ = 0;
+}
+
+void JobQueue::Stop() {
+  const std::lock_guard lock(mutex_);
+  stopped_ = true;
+  workAvailable_.notify_all();
+}
+
+std::optional<JobQueue::Job> JobQueue::NextJob(bool wait) {
+  std::unique_lock lock(mutex_);
+  if (wait) {
+    ++waitingWorkers_;
+    workAvailable_.wait(lock, [this] { return stopped_ || CanStartLocked(); });
+    --waitingWorkers_;
+  }
+  if (stopped_ || !CanStartLocked()) return std::nullopt;
+  const std::uint64_t ticket = nextToStart_++;
+  Job job{ticket, entries_[ticket - frontTicket_].path};
+  // Another worker may be asleep while paths are left to start.
+  if (waitingWorkers_ > 0 && CanStartLocked()) workAvailable_.notify_one();
+  return job;
+}
+
+void JobQueue::Finish(std::uint64_t ticket, FileDigestResult result) {
+  filesDigested_.fetch_add(1, std::memory_order_relaxed);
+  const std::lock_guard lock(mutex_);
+  const std::uint64_t front = frontTicket_.load(std::memory_order_relaxed);
+  if (ticket < front) return;  // dropped meanwhile
+  Entry& entry = entries_[ticket - front];
+  bytesAhead_ += result.bytes;
+  entry.result = std::move(result);
+  entry.done = true;
+  if (ticket == front && callerWaiting_) resultReady_.notify_one();
+}
+
+bool JobQueue::CanStartLocked() const {
+  const std::uint64_t front = frontTicket_.load(std::memory_order_relaxed);
+  const std::uint64_t started = nextToStart_ - front;  // started and not yet taken
+  if (started >= entries_.size()) return false;
+  // The oldest path may always start, whatever the limits say.
+  return started == 0 || (started < limits_.filesAhead && bytesAhead_ < limits_.bytesAhead);
+}
+
+void JobQueue::RemoveFrontLocked() {
+  if (entries_.front().done) bytesAhead_ -= entries_.front().result.bytes;
+  entries_.pop_front();
+  frontTicket_.store(frontTicket_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  nextToStart_ = std::max(nextToStart_, frontTicket_.load(std::memory_order_relaxed));
+  WakeWorkersLocked();
+}
+
+void JobQueue::WakeWorkersLocked() {
+  if (waitingWorkers_ > 0 && CanStartLocked()) workAvailable_.notify_one();
+}
+
+}  // namespace provendex::parallel_detail

@@ -1,0 +1,82 @@
+// The queue between the caller of ParallelDigest and its workers: paths in
+// order, the results that come back, and how far ahead the workers may run.
+// Internal to the digest engine.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "provendex/parallel_digest.h"
+
+namespace provendex::parallel_detail {
+
+class JobQueue {
+ public:
+  // A path handed to a worker. Tickets count every path ever pushed.
+  struct Job {
+    std::uint64_t ticket;
+    std::string path;
+  };
+
+  explicit JobQueue(const ParallelDigest::Limits& limits);
+
+  // --- Caller side -------------------------------------------------------------
+  void Push(std::string path);
+  void Push(const std::vector<std::string>& paths);
+  std::size_t Size() const;
+  const std::string& FrontPath() const;
+  FileDigestResult TakeFront();
+  void DropFront();
+  void Clear();
+  // Ends the workers' waits; NextJob gives nothing from now on.
+  void Stop();
+
+  // --- Worker side -------------------------------------------------------------
+  // The next path to digest, in queue order, within the limits. With `wait`,
+  // blocks until there is one; empty once the queue is stopped (and, without
+  // `wait`, when there is nothing to start now).
+  std::optional<Job> NextJob(bool wait);
+  void Finish(std::uint64_t ticket, FileDigestResult result);
+  // True once the caller no longer wants the result: reading can stop.
+  bool Abandoned(std::uint64_t ticket) const {
+    return ticket < frontTicket_.load(std::memory_order_relaxed) || stopped_.load(std::memory_order_relaxed);
+  }
+  void CountBytesRead(std::uint64_t bytes) { bytesRead_.fetch_add(bytes, std::memory_order_relaxed); }
+
+  // --- Progress ----------------------------------------------------------------
+  std::uint64_t FilesDigested() const { return filesDigested_.load(std::memory_order_relaxed); }
+  std::uint64_t BytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
+
+ private:
+  struct Entry {
+    std::string path;
+    bool done = false;
+    FileDigestResult result;
+  };
+
+  bool CanStartLocked() const;
+  void RemoveFrontLocked();
+  void WakeWorkersLocked();
+
+  const ParallelDigest::Limits limits_;
+  mutable std::mutex mutex_;
+  std::condition_variable workAvailable_;
+  std::condition_variable resultReady_;
+  std::deque<Entry> entries_;           // entries_[i] has ticket frontTicket_ + i
+  std::atomic<std::uint64_t> frontTicket_{0};
+  std::uint64_t nextToStart_ = 0;       // ticket of the next path a worker takes
+  std::uint64_t bytesAhead_ = 0;        // bytes of results not yet taken
+  int waitingWorkers_ = 0;
+  bool callerWaiting_ = false;
+  std::atomic<bool> stopped_{false};
+  std::atomic<std::uint64_t> filesDigested_{0};
+  std::atomic<std::uint64_t> bytesRead_{0};
+};
+
+}  // namespace provendex::parallel_detail

@@ -1,0 +1,183 @@
+#include "parallel_lane_worker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "provendex/file_digest.h"
+#include "provendex/md5.h"
+#include "regular_file.h"
+
+namespace provendex::parallel_detail {
+namespace {
+
+// Above this size the kernel asks for sequential read-ahead, as FileDigest does.
+constexpr off_t kSequentialAdviceSize = 1 << 20;
+
+// A context that continues a stream whose first `hashed` bytes (whole
+// blocks) went into `words`.
+MD5_CTX ContinuedContext(const std::uint32_t words[4], std::uint64_t hashed) {
+  MD5_CTX context;
+  MD5Init(&context);
+  std::copy(words, words + 4, context.state);
+  const std::uint64_t bits = hashed * 8;  // modulo 2^64, as MD5Update counts
+  context.count[0] = static_cast<std::uint32_t>(bits);
+  context.count[1] = static_cast<std::uint32_t>(bits >> 32);
+  return context;
+}
+
+}  // namespace
+
+LaneWorker::LaneWorker(JobQueue& queue, const md5_detail::LaneKernel& kernel, std::size_t chunkSize)
+    : queue_(queue),
+      kernel_(kernel),
+      chunkSize_(std::max<std::size_t>(chunkSize, 2 * kMd5BlockSize)),
+      buffers_(new unsigned char[kernel.lanes * chunkSize_]),
+      lanes_(kernel.lanes) {
+  for (std::size_t i = 0; i < lanes_.size(); ++i) lanes_[i].buffer = buffers_.get() + i * chunkSize_;
+}
+
+LaneWorker::~LaneWorker() {
+  for (Lane& lane : lanes_) Release(lane);
+}
+
+void LaneWorker::Run() {
+  for (;;) {
+    if (!FillIdleLanes()) return;
+
+    bool anyFinished = false;
+    for (Lane& lane : lanes_) {
+      if (!lane.busy) continue;
+      if (queue_.Abandoned(lane.ticket)) {
+        Release(lane);
+        continue;
+      }
+      if (lane.Pending() < kMd5BlockSize) Refill(lane);
+      if (lane.atEnd && lane.Pending() < kMd5BlockSize) {
+        Finish(lane);
+        anyFinished = true;
+      }
+    }
+    // Lanes freed: fill them first, so the next pass runs as full as it can.
+    if (anyFinished) continue;
+
+    const std::size_t busy = static_cast<std::size_t>(
+        std::count_if(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.busy; }));
+    if (busy == 0) continue;
+    if (busy < kernel_.minStreams) {
+      for (Lane& lane : lanes_)
+        if (lane.busy) HashAlone(lane);
+    } else {
+      HashSideBySide();
+    }
+  }
+}
+
+bool LaneWorker::FillIdleLanes() {
+  for (Lane& lane : lanes_) {
+    while (!lane.busy) {
+      // Wait only when the worker has nothing else to do.
+      const bool nothingBusy =
+          std::none_of(lanes_.begin(), lanes_.end(), [](const Lane& other) { return other.busy; });
+      std::optional<JobQueue::Job> job = queue_.NextJob(nothingBusy);
+      if (!job) return !nothingBusy;  // an empty wait means the queue stopped
+      Start(lane, std::move(*job));
+    }
+  }
+  return true;
+}
+
+void LaneWorker::Start(Lane& lane, JobQueue::Job job) {
+  off_t size = 0;
+  const int fd = digest_io::OpenRegularFile(job.path, &size);
+  if (fd < 0) {
+    queue_.Finish(job.ticket, FileDigestResult{});
+    return;
+  }
+  if (size > kSequentialAdviceSize) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  lane.busy = true;
+  lane.ticket = job.ticket;
+  lane.fd = fd;
+  lane.begin = lane.end = 0;
+  lane.hashed = 0;
+  lane.atEnd = false;
+  md5_detail::InitLane(states_, static_cast<std::size_t>(&lane - lanes_.data()));
+}
+
+void LaneWorker::Refill(Lane& lane) {
+  // Fewer than 64 bytes are left over; they move to the front.
+  const std::size_t left = lane.Pending();
+  std::memmove(lane.buffer, lane.buffer + lane.begin, left);
+  lane.begin = 0;
+  lane.end = left;
+  while (lane.Pending() < kMd5BlockSize && !lane.atEnd) {
+    const std::size_t got = digest_io::ReadSome(lane.fd, lane.buffer + lane.end, chunkSize_ - lane.end);
+    if (got == 0) {
+      lane.atEnd = true;
+    } else {
+      lane.end += got;
+      queue_.CountBytesRead(got);
+    }
+  }
+}
+
+void LaneWorker::Finish(Lane& lane) {
+  std::uint32_t words[4];
+  md5_detail::GetLane(states_, static_cast<std::size_t>(&lane - lanes_.data()), words);
+  MD5_CTX context = ContinuedContext(words, lane.hashed);
+  MD5Update(&context, lane.buffer + lane.begin, static_cast<std::uint32_t>(lane.Pending()));
+  unsigned char digest[kMd5DigestSize];
+  MD5Final(digest, &context);
+
+  FileDigestResult result;
+  result.opened = true;
+  result.digestText = DigestText(digest);
+  result.bytes = lane.hashed + lane.Pending();
+  const std::uint64_t ticket = lane.ticket;
+  Release(lane);
+  queue_.Finish(ticket, std::move(result));
+}
+
+void LaneWorker::Release(Lane& lane) {
+  if (lane.fd >= 0) ::close(lane.fd);
+  lane.fd = -1;
+  lane.busy = false;
+}
+
+void LaneWorker::HashAlone(Lane& lane) {
+  const std::size_t lanesIndex = static_cast<std::size_t>(&lane - lanes_.data());
+  const std::size_t bytes = lane.Pending() / kMd5BlockSize * kMd5BlockSize;
+  std::uint32_t words[4];
+  md5_detail::GetLane(states_, lanesIndex, words);
+  // Whole blocks only: the context's own buffer stays empty, so its chaining
+  // words are the whole state of the stream.
+  MD5_CTX context = ContinuedContext(words, lane.hashed);
+  MD5Update(&context, lane.buffer + lane.begin, static_cast<std::uint32_t>(bytes));
+  md5_detail::SetLane(states_, lanesIndex, context.state);
+  lane.begin += bytes;
+  lane.hashed += bytes;
+}
+
+void LaneWorker::HashSideBySide() {
+  std::size_t blocks = SIZE_MAX;
+  const unsigned char* anyData = nullptr;
+  for (const Lane& lane : lanes_) {
+    if (!lane.busy) continue;
+    blocks = std::min(blocks, lane.Pending() / kMd5BlockSize);
+    anyData = lane.buffer + lane.begin;
+  }
+  // An idle lane hashes a busy lane's data into a state nobody reads.
+  const unsigned char* data[md5_detail::kMaxLanes];
+  for (std::size_t i = 0; i < lanes_.size(); ++i)
+    data[i] = lanes_[i].busy ? lanes_[i].buffer + lanes_[i].begin : anyData;
+  kernel_.transform(states_, data, blocks);
+  for (Lane& lane : lanes_) {
+    if (!lane.busy) continue;
+    lane.begin += blocks * kMd5BlockSize;
+    lane.hashed += blocks * kMd5BlockSize;
+  }
+}
+
+}  // namespace provendex::parallel_detail

@@ -1,0 +1,45 @@
+// Opening and reading a file for its digest, as FileDigest does it: only
+// regular files (and links to them), opening never blocks, a read error ends
+// the input. Internal to the digest engine.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+
+namespace provendex::digest_io {
+
+// Opens `path` for reading if it names a regular file (a link to one is
+// followed) and returns the descriptor, or -1. O_NONBLOCK keeps a FIFO
+// without a writer from blocking the open; anything that is not a regular
+// file is then refused. `size` receives the file's size at opening.
+inline int OpenRegularFile(const std::string& path, off_t* size = nullptr) {
+  // A name with a zero byte in it cannot name a file; the system would see
+  // only the part before it.
+  if (path.empty() || path.find('\0') != std::string::npos) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  if (size != nullptr) *size = info.st_size;
+  return fd;
+}
+
+// Reads up to `capacity` bytes. Returns the number read; 0 at the end of the
+// file and after a read error, which ends the input just as the end does.
+inline std::size_t ReadSome(int fd, unsigned char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, capacity);
+    if (got < 0 && errno == EINTR) continue;
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+  }
+}
+
+}  // namespace provendex::digest_io

@@ -1,0 +1,55 @@
+// A digest provider that computes the digests of the paths announced to it
+// ahead of time, on every core, while the document still takes each result
+// in its turn. A path asked for at the head of the announced queue gets the
+// result computed ahead; any other path is digested on the spot, as
+// FileDigest would.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "provendex/digest_provider.h"
+#include "provendex/parallel_digest.h"
+
+namespace provendex {
+
+// Work done so far, readable from any thread while the document works.
+struct DigestProgress {
+  std::uint64_t filesDone = 0;    // digests handed to the document, error results included
+  std::uint64_t filesQueued = 0;  // announced and neither handed out nor dropped
+  // File bytes the workers have read, the work done ahead included (a path
+  // digested on the spot is not counted).
+  std::uint64_t bytesRead = 0;
+};
+
+class ParallelDigestProvider final : public DigestProvider {
+ public:
+  ParallelDigestProvider();
+  explicit ParallelDigestProvider(const ParallelDigest::Limits& limits);
+  // Stops the workers and waits for them.
+  ~ParallelDigestProvider() override;
+
+  bool Digest(const std::string& path, std::string& digestText) override;
+  // Queues the paths, in order, behind those announced before.
+  void Expect(const std::vector<std::string>& paths) override;
+  // Drops every announced path not yet asked for (a cancelled run).
+  void Reset();
+
+  DigestProgress Progress() const;
+  const char* KernelName() const { return engine_.KernelName(); }
+
+ private:
+  void DropFront();
+
+  ParallelDigest engine_;
+  // How many times each path stands in the engine's queue, so that a path
+  // not announced is known at once without a search.
+  std::unordered_map<std::string, std::size_t> queued_;
+  std::atomic<std::uint64_t> filesDone_{0};
+  std::atomic<std::uint64_t> filesQueued_{0};
+};
+
+}  // namespace provendex

@@ -1,0 +1,304 @@
+// The parallel engine and the provider built on it: every result equal to
+// FileDigest's, whatever the files, the limits and the order of asking; the
+// document's lines through the provider equal to those made one by one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "provendex/digest_document.h"
+#include "provendex/file_digest.h"
+#include "provendex/parallel_digest.h"
+#include "provendex/parallel_digest_provider.h"
+#include "provendex/tree_walker.h"
+#include "scripted_front_end.h"
+
+namespace provendex {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
+
+class ParallelDigestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pdx-parallel-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Write(const std::string& name, std::size_t size, unsigned seed = 1) {
+    const fs::path path = fs::path(root_) / name;
+    fs::create_directories(path.parent_path());
+    std::string content(size, '\0');
+    std::mt19937 generator(seed);
+    for (char& byte : content) byte = static_cast<char>(generator());
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  std::string MakeFifo(const std::string& name) {
+    const std::string path = root_ + "/" + name;
+    EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    return path;
+  }
+
+  // Files of the sizes that matter to the padding and to the lane buffers,
+  // random sizes up to some MiB, and names that cannot be digested.
+  std::vector<std::string> MixedPaths() {
+    std::vector<std::string> paths;
+    const std::size_t sizes[] = {0,    1,    55,   56,    63,    64,    65,    119,       120,
+                                 1023, 1024, 1025, 32767, 32768, 32769, 65536, 3 << 20};
+    unsigned seed = 1;
+    for (const std::size_t size : sizes) paths.push_back(Write("sized/" + std::to_string(size), size, seed++));
+    std::mt19937 generator(99);
+    std::uniform_int_distribution<std::size_t> random(0, 300000);
+    for (int i = 0; i < 40; ++i) paths.push_back(Write("random/" + std::to_string(i), random(generator), seed++));
+
+    paths.push_back(root_ + "/missing");
+    paths.push_back(root_ + "/sized");  // a folder
+    paths.push_back(MakeFifo("pipe"));
+    paths.push_back("/dev/null");
+    paths.push_back("");
+    fs::create_symlink(paths.front(), root_ + "/link-to-file");
+    paths.push_back(root_ + "/link-to-file");
+    fs::create_directory_symlink(root_ + "/sized", root_ + "/link-to-folder");
+    paths.push_back(root_ + "/link-to-folder");
+    // Shuffled, so that short and long files and failures share the lanes.
+    std::shuffle(paths.begin(), paths.end(), generator);
+    return paths;
+  }
+
+  std::string root_;
+};
+
+// Each row runs the same queue through an engine with other limits: one or
+// two workers, lane buffers of two blocks (every read leaves a partial
+// block), and no look-ahead beyond the oldest path.
+struct LimitsCase {
+  const char* name;
+  ParallelDigest::Limits limits;
+};
+
+const LimitsCase kLimitsCases[] = {
+    {"defaults", {}},
+    {"one worker, tiny buffers", {1, 4096, std::uint64_t{256} << 20, 128}},
+    {"two workers, odd buffer", {2, 4096, std::uint64_t{256} << 20, 1000}},
+    {"no look-ahead", {2, 1, 1, 32 * 1024}},
+};
+
+TEST_F(ParallelDigestTest, EveryResultIsWhatFileDigestGives) {
+  const std::vector<std::string> paths = MixedPaths();
+  for (const LimitsCase& row : kLimitsCases) {
+    SCOPED_TRACE(row.name);
+    ParallelDigest engine(row.limits);
+    engine.Push(paths);
+    for (const std::string& path : paths) {
+      ASSERT_FALSE(engine.Empty());
+      ASSERT_EQ(engine.FrontPath(), path);
+      const FileDigestResult result = engine.TakeFront();
+      std::string expected;
+      const bool opened = FileDigest(path, expected);
+      EXPECT_EQ(result.opened, opened) << path;
+      if (!opened) continue;
+      EXPECT_EQ(result.digestText, expected) << path;
+      EXPECT_EQ(result.bytes, fs::file_size(path)) << path;
+    }
+    EXPECT_TRUE(engine.Empty());
+  }
+}
+
+TEST_F(ParallelDigestTest, ThousandsOfEmptyFiles) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3000; ++i) paths.push_back(Write("empty/" + std::to_string(i), 0));
+  ParallelDigest engine;
+  engine.Push(paths);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const FileDigestResult result = engine.TakeFront();
+    ASSERT_TRUE(result.opened);
+    ASSERT_EQ(result.digestText, kEmptyDigest);
+  }
+  EXPECT_EQ(engine.FilesDigested(), paths.size());
+}
+
+TEST_F(ParallelDigestTest, OneLargeFileAmongTinyOnes) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 100; ++i) paths.push_back(Write("tiny/" + std::to_string(i), 1 + i % 70, i));
+  paths.insert(paths.begin() + 30, Write("large", 40 << 20, 7));
+  ParallelDigest engine;
+  engine.Push(paths);
+  for (const std::string& path : paths) {
+    const FileDigestResult result = engine.TakeFront();
+    std::string expected;
+    ASSERT_TRUE(FileDigest(path, expected));
+    EXPECT_EQ(result.digestText, expected) << path;
+  }
+}
+
+TEST_F(ParallelDigestTest, DroppedAndClearedPathsEndCleanly) {
+  // A large file dropped while it is being read, then everything cleared
+  // with files still queued; the engine is destroyed with work pending.
+  const std::string large = Write("large", 64 << 20);
+  const std::string small = Write("small", 100);
+  ParallelDigest engine;
+  engine.Push(std::vector<std::string>{large, small, large, small});
+  engine.DropFront();
+  std::string expected;
+  ASSERT_TRUE(FileDigest(small, expected));
+  EXPECT_EQ(engine.TakeFront().digestText, expected);
+  engine.Clear();
+  EXPECT_TRUE(engine.Empty());
+  engine.Push(small);
+  EXPECT_EQ(engine.TakeFront().digestText, expected);
+  engine.Push(std::vector<std::string>(50, large));
+}
+
+// --- The provider --------------------------------------------------------------
+
+std::string DigestOf(const std::string& path) {
+  std::string digest;
+  return FileDigest(path, digest) ? digest : "cannot open";
+}
+
+std::string DigestThrough(DigestProvider& provider, const std::string& path) {
+  std::string digest;
+  return provider.Digest(path, digest) ? digest : "cannot open";
+}
+
+// Polls until the workers have read `bytes` bytes; the test then changes
+// files the engine has already read ahead.
+void AwaitDigested(const ParallelDigestProvider& provider, std::uint64_t bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (provider.Progress().bytesRead < bytes && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(ParallelDigestTest, ProviderAnswersPathsAskedOutOfOrderOrNeverAnnounced) {
+  const std::string a = Write("a", 10, 1), b = Write("b", 100000, 2), c = Write("c", 0, 3),
+                    d = Write("d", 5000, 4), stranger = Write("stranger", 77, 5);
+  ParallelDigestProvider provider;
+  provider.Expect({a, b, c, d});
+  EXPECT_EQ(DigestThrough(provider, b), DigestOf(b));         // a is dropped
+  EXPECT_EQ(DigestThrough(provider, a), DigestOf(a));         // no longer queued: on the spot
+  EXPECT_EQ(DigestThrough(provider, stranger), DigestOf(stranger));
+  EXPECT_EQ(DigestThrough(provider, c), DigestOf(c));         // still the head
+  EXPECT_EQ(provider.Progress().filesQueued, 1u);
+  provider.Reset();
+  EXPECT_EQ(provider.Progress().filesQueued, 0u);
+  EXPECT_EQ(DigestThrough(provider, d), DigestOf(d));
+  EXPECT_EQ(provider.Progress().filesDone, 5u);
+
+  // The same path announced twice is digested twice, in its turns.
+  provider.Expect({a, b, a});
+  EXPECT_EQ(DigestThrough(provider, a), DigestOf(a));
+  EXPECT_EQ(DigestThrough(provider, b), DigestOf(b));
+  EXPECT_EQ(DigestThrough(provider, a), DigestOf(a));
+  EXPECT_EQ(provider.Progress().filesQueued, 0u);
+}
+
+TEST_F(ParallelDigestTest, ProviderGivesTheErrorForAPipeAndAFileRemovedBeforeItsTurn) {
+  const std::string first = Write("first", 1000), removed = Write("removed", 1000), pipe = MakeFifo("pipe");
+  // No look-ahead: nothing is read before the path before it was taken.
+  ParallelDigestProvider provider(ParallelDigest::Limits{2, 1, 1, 32 * 1024});
+  provider.Expect({first, pipe, removed});
+  const std::string firstDigest = DigestOf(first);
+  EXPECT_EQ(DigestThrough(provider, first), firstDigest);
+  fs::remove(removed);
+  EXPECT_EQ(DigestThrough(provider, pipe), "cannot open");
+  EXPECT_EQ(DigestThrough(provider, removed), "cannot open");
+}
+
+TEST_F(ParallelDigestTest, ProviderGivesTheContentReadAheadOfAFileRemovedLater) {
+  // Read ahead before the file vanished: the digest of what it held then.
+  const std::string kept = Write("kept", 1000, 1), removed = Write("removed", 2000, 2);
+  const std::string removedDigest = DigestOf(removed);
+  ParallelDigestProvider provider;
+  provider.Expect({kept, removed});
+  AwaitDigested(provider, 3000);
+  fs::remove(removed);
+  EXPECT_EQ(DigestThrough(provider, kept), DigestOf(kept));
+  EXPECT_EQ(DigestThrough(provider, removed), removedDigest);
+}
+
+// --- The document ----------------------------------------------------------------
+
+class ProviderDocumentTest : public ParallelDigestTest {
+ protected:
+  DigestDocument::Options FixedClockOptions() {
+    DigestDocument::Options options;
+    options.timestampFormat = TimestampFormat{};
+    options.clock = [] {
+      std::tm moment{};
+      moment.tm_year = 126;
+      moment.tm_mon = 11;
+      moment.tm_mday = 15;
+      return moment;
+    };
+    options.pathRules = PathRules::Posix;
+    return options;
+  }
+
+  // The files below `folder` in the order the document's walk meets them.
+  static std::vector<std::string> WalkOrder(const std::string& folder) {
+    std::vector<std::string> paths;
+    TQelTreeWalker walker;
+    walker.OnFileFound = [&paths](TQelTreeWalker&, const std::string& path) { paths.push_back(path); };
+    walker.SetStartDir(folder);
+    walker.Walk();
+    return paths;
+  }
+
+  testing::ScriptedFrontEnd front_;
+};
+
+TEST_F(ProviderDocumentTest, FolderListThroughTheProviderEqualsTheListMadeOneByOne) {
+  std::mt19937 generator(5);
+  std::uniform_int_distribution<std::size_t> size(0, 200000);
+  std::uint64_t totalBytes = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t bytes = i % 10 == 0 ? 0 : size(generator);
+    totalBytes += bytes;
+    Write("tree/d" + std::to_string(i % 7) + "/sub" + std::to_string(i % 3) + "/f" + std::to_string(i), bytes, i);
+  }
+  MakeFifo("tree/d1/pipe");
+  const std::string folder = root_ + "/tree";
+
+  DigestDocument oneByOne(front_, FixedClockOptions());
+  oneByOne.ProcessFile(folder, "", false);
+
+  for (const LimitsCase& row : kLimitsCases) {
+    SCOPED_TRACE(row.name);
+    ParallelDigestProvider provider(row.limits);
+    DigestDocument ahead(front_, FixedClockOptions());
+    ahead.SetDigestProvider(&provider);
+    const std::vector<std::string> paths = WalkOrder(folder);
+    ASSERT_EQ(paths.size(), 301u);
+    provider.Expect(paths);
+    ahead.ProcessFile(folder, "", false);
+
+    ASSERT_EQ(ahead.Count(), oneByOne.Count());
+    for (int i = 0; i < ahead.Count(); ++i) {
+      EXPECT_EQ(ahead.Line(i), oneByOne.Line(i));
+      EXPECT_EQ(ahead.Selected(i), oneByOne.Selected(i));
+    }
+    EXPECT_EQ(ahead.StatusText(), oneByOne.StatusText());
+    EXPECT_EQ(ahead.Report().errorLines, 1u);
+
+    const DigestProgress progress = provider.Progress();
+    EXPECT_EQ(progress.filesDone, paths.size());
+    EXPECT_EQ(progress.filesQueued, 0u);
+    EXPECT_EQ(progress.bytesRead, totalBytes);
+  }
+}
+
+}  // namespace
+}  // namespace provendex
