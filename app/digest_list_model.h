@@ -1,0 +1,90 @@
+// The document as a Qt list model: one row per line of the list. The model
+// holds no copy of the lines; it reads them from the document and turns the
+// document's change notices into the model's row signals, so appending or
+// rewriting one line touches one row only.
+//
+// It also keeps the view's selection and the document's selection flags
+// equal, both ways, without feedback: a selection the person makes is written
+// into the document at once; the document's own changes of its flags are
+// collected and applied to the view's selection model as whole ranges at the
+// next turn of the event loop (or by SyncSelectionToView), so that a read of a
+// million selected lines costs one range, not a million selection signals.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
+#include <QPointer>
+
+#include <string_view>
+
+#include "provendex/digest_document.h"
+#include "provendex/list_observer.h"
+
+namespace provendex {
+
+class DigestListModel : public QAbstractListModel, public ListObserver {
+  Q_OBJECT
+
+ public:
+  enum class LineKind { Digest, Comment, Changed, Error };
+  enum Role {
+    LineKindRole = Qt::UserRole + 1,  // the LineKind of the row, as int
+    LongestLineRole,                  // the length of the longest line seen, any row
+  };
+
+  // Registers itself as the document's observer.
+  explicit DigestListModel(DigestDocument& document, QObject* parent = nullptr);
+  ~DigestListModel() override;
+
+  static LineKind KindOf(std::string_view line);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+  // The selection model of the view that shows this model.
+  void AttachSelectionModel(QItemSelectionModel* selectionModel);
+  // Applies the document's pending selection changes to the view now.
+  void SyncSelectionToView();
+  // The length in bytes of the longest line shown since the list was last
+  // emptied; it only grows otherwise, so the view's width never jumps back.
+  int LongestLine() const { return longestLine_; }
+
+ signals:
+  void StatusTextUpdated(const QString& text);
+  void CaptionUpdated(const QString& caption);
+  void LongestLineGrew(int length);
+
+ private:
+  // ListObserver
+  void LinesAboutToBeInserted(int first, int last) override;
+  void LinesInserted() override;
+  void LinesAboutToBeRemoved(int first, int last) override;
+  void LinesRemoved() override;
+  void LinesAboutToBeReset() override;
+  void LinesReset() override;
+  void LineChanged(int index) override;
+  void SelectionChanged(int index, bool selected) override;
+  void StatusTextChanged(const std::string& text) override;
+  void CaptionChanged(const std::string& caption) override;
+
+  void ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void NoteLineLength(int row);
+  void ScheduleSelectionSync();
+
+  DigestDocument& document_;
+  QPointer<QItemSelectionModel> selectionModel_;
+  int pendingInsertFirst_ = 0;
+  int pendingInsertLast_ = -1;
+  int longestLine_ = 0;
+  // Set while the view's selection is written into the document: the
+  // document's notices of those very changes are not sent back.
+  bool writingToDocument_ = false;
+  // Set while the document's selection is written into the view, and while
+  // rows come and go (the selection model then reports rows it drops on its
+  // own): the view's selection signals are not sent back.
+  bool writingToView_ = false;
+  bool selectionSyncPending_ = false;
+  bool selectionSyncScheduled_ = false;
+};
+
+}  // namespace provendex

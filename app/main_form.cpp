@@ -1,0 +1,459 @@
+#include "main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWindow>
+
+#include "digest_line_delegate.h"
+#include "digest_list_model.h"
+#include "provendex/command_line.h"
+#include "provendex/commands.h"
+#include "qel_drop_file.h"
+#include "qt_front_end.h"
+#include "resources.h"
+
+namespace provendex {
+
+namespace {
+
+// The window's designed size, frame included.
+constexpr QSize kDesignedSize(615, 159);
+constexpr int kListFontPointSize = 9;
+// Some platforms (offscreen, a bare X server with no window manager) never
+// activate a window; the start-up then runs this long after the first show.
+constexpr int kActivationFallbackMs = 300;
+
+// The fixed-pitch font of the system, checked by measuring: some report no
+// fixed pitch though every character has the same advance, and a platform
+// without a desktop theme may give a proportional font.
+QFont ListFont() {
+  const auto isMonospaced = [](const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int advance = metrics.horizontalAdvance(QLatin1Char('0'));
+    return metrics.horizontalAdvance(QLatin1Char('i')) == advance &&
+           metrics.horizontalAdvance(QLatin1Char('W')) == advance &&
+           metrics.horizontalAdvance(QLatin1Char('*')) == advance;
+  };
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSize(kListFontPointSize);
+  if (isMonospaced(font)) return font;
+  for (const QString& family : QFontDatabase::families()) {
+    if (!QFontDatabase::isFixedPitch(family)) continue;
+    QFont candidate(family, kListFontPointSize);
+    if (isMonospaced(candidate)) return candidate;
+  }
+  font.setStyleHint(QFont::TypeWriter);
+  return font;
+}
+
+QString FromBytes(const std::string& bytes) {
+  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// Sets a flag for the lifetime of the guard.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+  ~FlagGuard() { flag_ = previous_; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+  bool previous_;
+};
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : TMainForm(Setup{}, parent) {}
+
+TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
+  if (setup.frontEnd) {
+    frontEnd_ = setup.frontEnd;
+  } else {
+    ownFrontEnd_ = std::make_unique<QtFrontEnd>(this);
+    frontEnd_ = ownFrontEnd_.get();
+  }
+  errorBox_ = setup.errorBox ? std::move(setup.errorBox)
+                             : [this](const std::string& text, const std::string& caption) {
+                                 QtFrontEnd::ErrorBox(this, text, caption);
+                               };
+  ctrlKeyDown_ = setup.ctrlKeyDown ? std::move(setup.ctrlKeyDown) : [] {
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+  };
+  document_ = std::make_unique<DigestDocument>(*frontEnd_, std::move(setup.documentOptions));
+
+  setWindowIcon(ProgramIcon());
+  createActions();
+  createMenus();
+  createListView();
+  createStatusBar();
+  createDropTarget();
+  ApplyDocumentState();
+  resize(kDesignedSize);
+}
+
+TMainForm::~TMainForm() {
+  // These watch the window and the document, which go before the window's
+  // children do: take them down while everything is whole.
+  Md5List->viewport()->removeEventFilter(this);
+  delete DropFile;
+  DropFile = nullptr;
+  Md5List->setModel(nullptr);
+  delete model_;
+  model_ = nullptr;
+}
+
+void TMainForm::createActions() {
+  const auto makeAction = [this](QAction*& action, const char* caption, const char* objectName,
+                                 void (TMainForm::*handler)()) {
+    action = new QAction(tr(caption), this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    connect(action, &QAction::triggered, this, handler);
+    commandActions_.push_back(action);
+  };
+  makeAction(FileOpenMI, "&Open...", "FileOpenMI", &TMainForm::FileOpenMIClick);
+  makeAction(FileOpenLessProcessingMI, "O&pen Without Processing...", "FileOpenLessProcessingMI",
+             &TMainForm::FileOpenLessProcessingMIClick);
+  makeAction(FileSaveMI, "&Save", "FileSaveMI", &TMainForm::FileSaveMIClick);
+  FileSaveMI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  makeAction(FileSaveAsMI, "Save &As...", "FileSaveAsMI", &TMainForm::SavetofileMIClick);
+  makeAction(FileCloseFileMI, "&Close File", "FileCloseFileMI", &TMainForm::FileCloseFileMIClick);
+  makeAction(FileExitMI, "E&xit", "FileExitMI", &TMainForm::FileExitMIClick);
+  commandActions_.pop_back();  // Exit stays live while a command runs
+
+  makeAction(ListAddMD5FileMI, "&Add a .md5 File...", "ListAddMD5FileMI", &TMainForm::ListAddMD5FileMIClick);
+  makeAction(RemoveAll1, "&Remove All...", "RemoveAll1", &TMainForm::RemoveAll1Click);
+  makeAction(ListClearAllMarkersMI, "Clear All &Markers", "ListClearAllMarkersMI",
+             &TMainForm::ClearmarkersMIClick);
+  makeAction(ListForceUpdateMI, "&Force Update", "ListForceUpdateMI", &TMainForm::ListForceUpdateMIClick);
+  ListForceUpdateMI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  makeAction(ListRecalculateMI, "&Recalculate", "ListRecalculateMI", &TMainForm::ListRecalculateMIClick);
+  ListRecalculateMI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  makeAction(ListCopyToClipboardMI, "&Copy to Clipboard", "ListCopyToClipboardMI",
+             &TMainForm::CopytoclipboardMIClick);
+  ListCopyToClipboardMI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  makeAction(ListCalculateListDigestMI, "Calculate List &Digest", "ListCalculateListDigestMI",
+             &TMainForm::MD5thelistMIClick);
+
+  makeAction(HelpHelpMI, "&Help...", "HelpHelpMI", &TMainForm::HelpMIClick);
+  makeAction(HelpAboutMI, "&About...", "HelpAboutMI", &TMainForm::HelpAboutMIClick);
+
+  makeAction(PopupRemoveMI, "&Remove", "PopupRemoveMI", &TMainForm::PopupRemoveMIClick);
+  makeAction(PopupClearMarkerMI, "Clear &Marker", "PopupClearMarkerMI", &TMainForm::PopupClearMarkerMIClick);
+  makeAction(PopupForceUpdateMI, "&Force Update", "PopupForceUpdateMI", &TMainForm::PopupForceUpdateMIClick);
+  makeAction(PopupRecalculateMI, "&Recalculate", "PopupRecalculateMI", &TMainForm::PopupRecalculateMIClick);
+}
+
+void TMainForm::createMenus() {
+  FileMenu = menuBar()->addMenu(tr("&File"));
+  FileMenu->setObjectName(QStringLiteral("FileMenu"));
+  FileMenu->addAction(FileOpenMI);
+  FileMenu->addAction(FileOpenLessProcessingMI);
+  FileMenu->addAction(FileSaveMI);
+  FileMenu->addAction(FileSaveAsMI);
+  FileMenu->addAction(FileCloseFileMI);
+  N3 = FileMenu->addSeparator();
+  FileMenu->addAction(FileExitMI);
+
+  ListMenu = menuBar()->addMenu(tr("&List"));
+  ListMenu->setObjectName(QStringLiteral("ListMenu"));
+  ListMenu->addAction(ListAddMD5FileMI);
+  ListMenu->addAction(RemoveAll1);
+  ListMenu->addAction(ListClearAllMarkersMI);
+  ListMenu->addAction(ListForceUpdateMI);
+  ListMenu->addAction(ListRecalculateMI);
+  N1 = ListMenu->addSeparator();
+  ListMenu->addAction(ListCopyToClipboardMI);
+  ListMenu->addAction(ListCalculateListDigestMI);
+
+  HelpMenu = menuBar()->addMenu(tr("&Help"));
+  HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+  HelpMenu->addAction(HelpHelpMI);
+  HelpMenu->addAction(HelpAboutMI);
+
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+  PopupMenu->addAction(PopupRemoveMI);
+  PopupMenu->addAction(PopupClearMarkerMI);
+  PopupMenu->addAction(PopupForceUpdateMI);
+  PopupMenu->addAction(PopupRecalculateMI);
+}
+
+void TMainForm::createListView() {
+  model_ = new DigestListModel(*document_, this);
+  delegate_ = new DigestLineDelegate(this);
+
+  Md5List = new QListView(this);
+  Md5List->setObjectName(QStringLiteral("Md5List"));
+  Md5List->setFont(ListFont());
+  Md5List->setUniformItemSizes(true);
+  Md5List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Md5List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Md5List->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  Md5List->setTextElideMode(Qt::ElideNone);
+  Md5List->setItemDelegate(delegate_);
+  Md5List->setModel(model_);
+  Md5List->setContextMenuPolicy(Qt::CustomContextMenu);
+  Md5List->viewport()->installEventFilter(this);
+  model_->AttachSelectionModel(Md5List->selectionModel());
+  connect(model_, &DigestListModel::LongestLineGrew, delegate_, &DigestLineDelegate::LongestLineGrew);
+  connect(Md5List, &QWidget::customContextMenuRequested, this, &TMainForm::ShowListContextMenu);
+  connect(model_, &DigestListModel::StatusTextUpdated, this, [this] { ScheduleStatusUpdate(); });
+  connect(model_, &DigestListModel::CaptionUpdated, this, [this] { ScheduleStatusUpdate(); });
+  setCentralWidget(Md5List);
+  Md5List->setFocus();
+}
+
+void TMainForm::createStatusBar() {
+  StatusBar = statusBar();
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusText = new QLabel(this);
+  StatusText->setObjectName(QStringLiteral("StatusText"));
+  StatusText->setTextFormat(Qt::PlainText);
+  // A long path must not widen the window.
+  StatusText->setMinimumWidth(1);
+  StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  StatusBar->addWidget(StatusText, 1);
+}
+
+void TMainForm::createDropTarget() {
+  DropFile = new TQelDropFile(this);
+  DropFile->setObjectName(QStringLiteral("DropFile"));
+  DropFile->OnBeginFileDrop = [this](TQelDropFile& sender) { DropFileBeginFileDrop(sender); };
+  DropFile->OnDropFile = [this](TQelDropFile& sender, const std::string& fileWithPath,
+                                const std::string& fileName, const std::string& extension) {
+    DropFileDropFile(sender, fileWithPath, fileName, extension);
+  };
+}
+
+// --- The wrapper ----------------------------------------------------------------
+
+bool TMainForm::RunCommand(const std::function<void()>& command) {
+  if (busy_) {
+    QApplication::beep();
+    return false;
+  }
+  bool succeeded = false;
+  SetBusy(true);
+  try {
+    command();
+    succeeded = true;
+  } catch (const std::exception& error) {
+    ShowError(error.what());
+  } catch (...) {
+    ShowError("Unknown error");
+  }
+  SetBusy(false);
+  ApplyDocumentState();
+  return succeeded;
+}
+
+void TMainForm::SetBusy(bool busy) {
+  busy_ = busy;
+  for (QAction* action : commandActions_) action->setEnabled(!busy);
+  DropFile->SetEnabled(!busy);
+}
+
+void TMainForm::ShowError(const std::string& text) {
+  ApplyDocumentState();
+  errorBox_(text, document_->ApplicationTitle());
+}
+
+// The status text and the caption change with every file processed; the
+// labels follow at the next turn of the event loop and at the end of every
+// command, not a million times during one.
+void TMainForm::ScheduleStatusUpdate() {
+  if (statusUpdateScheduled_) return;
+  statusUpdateScheduled_ = true;
+  QTimer::singleShot(0, this, [this] { ApplyDocumentState(); });
+}
+
+void TMainForm::ApplyDocumentState() {
+  statusUpdateScheduled_ = false;
+  StatusText->setText(FromBytes(document_->StatusText()));
+  const QString caption = FromBytes(document_->Caption());
+  if (windowTitle() != caption) setWindowTitle(caption);
+  const QString title = FromBytes(document_->ApplicationTitle());
+  if (QGuiApplication::applicationDisplayName() != title) QGuiApplication::setApplicationDisplayName(title);
+  model_->SyncSelectionToView();
+}
+
+void TMainForm::ShowModal(QWidget* window) {
+  if (!window) return;
+  if (auto* dialog = qobject_cast<QDialog*>(window)) {
+    dialog->exec();
+    return;
+  }
+  window->setWindowModality(Qt::ApplicationModal);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+// --- File menu ---------------------------------------------------------------------
+
+void TMainForm::FileOpenMIClick() { RunCommand([this] { commands::Open(*document_); }); }
+
+void TMainForm::FileOpenLessProcessingMIClick() {
+  RunCommand([this] { commands::OpenWithoutProcessing(*document_); });
+}
+
+void TMainForm::FileSaveMIClick() { RunCommand([this] { commands::Save(*document_); }); }
+
+void TMainForm::SavetofileMIClick() { RunCommand([this] { commands::SaveAs(*document_); }); }
+
+void TMainForm::FileCloseFileMIClick() { RunCommand([this] { commands::CloseFile(*document_); }); }
+
+// Not refused while a command runs: the window closes, and the program ends
+// once that command is done. Nothing is asked or saved.
+void TMainForm::FileExitMIClick() { close(); }
+
+// --- List menu ---------------------------------------------------------------------
+
+void TMainForm::ListAddMD5FileMIClick() { RunCommand([this] { commands::AddMd5File(*document_); }); }
+
+void TMainForm::RemoveAll1Click() { RunCommand([this] { commands::RemoveAll(*document_); }); }
+
+void TMainForm::ClearmarkersMIClick() { RunCommand([this] { commands::ClearAllMarkers(*document_); }); }
+
+void TMainForm::ListForceUpdateMIClick() { RunCommand([this] { commands::ForceUpdate(*document_); }); }
+
+void TMainForm::ListRecalculateMIClick() { RunCommand([this] { commands::Recalculate(*document_); }); }
+
+void TMainForm::CopytoclipboardMIClick() {
+  RunCommand([this] { QGuiApplication::clipboard()->setText(FromBytes(document_->WholeText())); });
+}
+
+void TMainForm::MD5thelistMIClick() { RunCommand([this] { commands::CalculateListDigest(*document_); }); }
+
+// --- Help menu ---------------------------------------------------------------------
+
+void TMainForm::HelpMIClick() { RunCommand([this] { ShowModal(helpForm_); }); }
+
+void TMainForm::HelpAboutMIClick() { RunCommand([this] { ShowModal(aboutForm_); }); }
+
+// --- Pop-up menu -------------------------------------------------------------------
+
+void TMainForm::PopupRemoveMIClick() { RunCommand([this] { commands::RemoveSelected(*document_); }); }
+
+void TMainForm::PopupClearMarkerMIClick() {
+  RunCommand([this] { commands::ClearSelectedMarkers(*document_); });
+}
+
+void TMainForm::PopupForceUpdateMIClick() {
+  RunCommand([this] { commands::ForceUpdateSelected(*document_); });
+}
+
+void TMainForm::PopupRecalculateMIClick() {
+  RunCommand([this] { commands::RecalculateSelected(*document_); });
+}
+
+void TMainForm::ShowListContextMenu(const QPoint& viewportPosition) {
+  PopupMenu->popup(Md5List->viewport()->mapToGlobal(viewportPosition));
+}
+
+// A right click opens the pop-up menu and leaves the selection as it is: the
+// view would otherwise select the line under the pointer.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Md5List->viewport()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Drops -------------------------------------------------------------------------
+
+void TMainForm::DropFileBeginFileDrop(TQelDropFile& /*sender*/) {
+  dropFailed_ = !RunCommand([this] { document_->DeselectAll(); });
+}
+
+void TMainForm::DropFileDropFile(TQelDropFile& /*sender*/, const std::string& fileWithPath,
+                                 const std::string& /*fileName*/, const std::string& extension) {
+  // After an error the rest of the drop is dropped with it, as when the
+  // error leaves the drop: one error box, not one per name.
+  if (dropFailed_) return;
+  dropFailed_ = !RunCommand([&] {
+    // The Ctrl key as it is now; the command then lets pending events run.
+    commands::DropFile(*document_, fileWithPath, extension, ctrlKeyDown_());
+  });
+}
+
+// --- Start-up ----------------------------------------------------------------------
+
+void TMainForm::SetStartUp(std::function<void()> removeSplash, std::vector<std::string> arguments,
+                           int pauseMs) {
+  removeSplash_ = std::move(removeSplash);
+  arguments_ = std::move(arguments);
+  pauseMs_ = pauseMs;
+  startUpPending_ = true;
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) {
+    activatedOnce_ = true;
+    FormActivate();
+  }
+  return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!startUpPending_) return;
+  // The designed size counts the frame; the frame is known once shown.
+  if (QWindow* handle = windowHandle()) {
+    const QMargins frame = handle->frameMargins();
+    resize(kDesignedSize.width() - frame.left() - frame.right(),
+           kDesignedSize.height() - frame.top() - frame.bottom());
+  }
+  QTimer::singleShot(kActivationFallbackMs, this, [this] {
+    if (!activatedOnce_) FormActivate();
+  });
+}
+
+// Runs on every activation; only the first one (with a start-up set) does
+// anything: the window is painted, the splash stays for the pause, then goes,
+// and the command line is handled. The pause does not block the event loop,
+// but no command or drop is taken until the command line is done.
+void TMainForm::FormActivate() {
+  if (!startUpPending_) return;
+  startUpPending_ = false;
+  SetBusy(true);
+  QCoreApplication::processEvents();
+  QTimer::singleShot(pauseMs_, this, [this] { FinishStartUp(); });
+}
+
+void TMainForm::FinishStartUp() {
+  SetBusy(false);
+  if (removeSplash_) {
+    removeSplash_();
+    removeSplash_ = nullptr;
+  }
+  ProcessCommandLine();
+}
+
+void TMainForm::ProcessCommandLine() {
+  RunCommand([this] { provendex::ProcessCommandLine(*document_, arguments_); });
+}
+
+}  // namespace provendex

@@ -1,0 +1,173 @@
+// TMainForm: the program's main window. Its list Md5List shows the document
+// (a DigestDocument, through DigestListModel); its menus, pop-up menu and drop
+// target call the window-free commands of provendex::commands. Every handler
+// runs inside one wrapper (RunCommand) that shows an error raised inside a
+// command in an error box and goes on.
+//
+// While a command runs, the pending events it lets run (a list being read
+// turns the event loop between its lines) could start another command or a
+// drop inside it. The window refuses that: the actions are disabled and the
+// drop target takes no drop until the running command ends; a command that
+// still arrives (a queued key press) is refused with a beep. File > Exit and
+// the close box stay live: the window closes, and the program ends as soon as
+// the running command has finished.
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "provendex/digest_document.h"
+
+class QAction;
+class QLabel;
+class QListView;
+class QMenu;
+class QStatusBar;
+
+namespace provendex {
+
+class DigestLineDelegate;
+class DigestListModel;
+class QtFrontEnd;
+class TQelDropFile;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // What a test puts in place of the real collaborators; whatever is left
+  // empty is the real one.
+  struct Setup {
+    FrontEnd* frontEnd = nullptr;  // nullptr: Qt dialogs over this window
+    DigestDocument::Options documentOptions;
+    // The error box; empty: a QMessageBox with the critical icon.
+    std::function<void(const std::string& text, const std::string& caption)> errorBox;
+    // Whether a Ctrl key is down now; empty: asks the window system.
+    std::function<bool()> ctrlKeyDown;
+  };
+
+  explicit TMainForm(QWidget* parent = nullptr);
+  explicit TMainForm(Setup setup, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  DigestDocument& Document() { return *document_; }
+  DigestListModel& Model() { return *model_; }
+  bool Busy() const { return busy_; }
+
+  // Start-up (main.cpp): the windows the Help and About commands show, and
+  // what the first activation does: after `pauseMs` the splash is removed
+  // (`removeSplash`) and `arguments` (argument 0 is the program) are handled.
+  void SetHelpForm(QWidget* helpForm) { helpForm_ = helpForm; }
+  void SetAboutForm(QWidget* aboutForm) { aboutForm_ = aboutForm; }
+  void SetStartUp(std::function<void()> removeSplash, std::vector<std::string> arguments, int pauseMs);
+
+  // The window's parts, named as its design names them.
+  QListView* Md5List = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  QLabel* StatusText = nullptr;  // the status line's one text
+  TQelDropFile* DropFile = nullptr;
+  QMenu* PopupMenu = nullptr;
+  QAction* PopupRemoveMI = nullptr;
+  QAction* PopupClearMarkerMI = nullptr;
+  QAction* PopupForceUpdateMI = nullptr;
+  QAction* PopupRecalculateMI = nullptr;
+  QMenu* FileMenu = nullptr;
+  QAction* FileOpenMI = nullptr;
+  QAction* FileOpenLessProcessingMI = nullptr;
+  QAction* FileSaveMI = nullptr;
+  QAction* FileSaveAsMI = nullptr;
+  QAction* FileCloseFileMI = nullptr;
+  QAction* N3 = nullptr;
+  QAction* FileExitMI = nullptr;
+  QMenu* ListMenu = nullptr;
+  QAction* ListAddMD5FileMI = nullptr;
+  QAction* RemoveAll1 = nullptr;
+  QAction* ListClearAllMarkersMI = nullptr;
+  QAction* ListForceUpdateMI = nullptr;
+  QAction* ListRecalculateMI = nullptr;
+  QAction* N1 = nullptr;
+  QAction* ListCopyToClipboardMI = nullptr;
+  QAction* ListCalculateListDigestMI = nullptr;
+  QMenu* HelpMenu = nullptr;
+  QAction* HelpHelpMI = nullptr;
+  QAction* HelpAboutMI = nullptr;
+
+  // Event handlers, named after the part and the event.
+  void FileOpenMIClick();
+  void FileOpenLessProcessingMIClick();
+  void FileSaveMIClick();
+  void SavetofileMIClick();
+  void FileCloseFileMIClick();
+  void FileExitMIClick();
+  void ListAddMD5FileMIClick();
+  void RemoveAll1Click();
+  void ClearmarkersMIClick();
+  void ListForceUpdateMIClick();
+  void ListRecalculateMIClick();
+  void CopytoclipboardMIClick();
+  void MD5thelistMIClick();
+  void HelpMIClick();
+  void HelpAboutMIClick();
+  void PopupRemoveMIClick();
+  void PopupClearMarkerMIClick();
+  void PopupForceUpdateMIClick();
+  void PopupRecalculateMIClick();
+  void DropFileBeginFileDrop(TQelDropFile& sender);
+  void DropFileDropFile(TQelDropFile& sender, const std::string& fileWithPath,
+                        const std::string& fileName, const std::string& extension);
+  void FormActivate();
+  void ProcessCommandLine();
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createActions();
+  void createMenus();
+  void createListView();
+  void createStatusBar();
+  void createDropTarget();
+
+  // The one wrapper every handler runs in. Returns false when the command
+  // was refused (another one is running) or raised an error.
+  bool RunCommand(const std::function<void()>& command);
+  void SetBusy(bool busy);
+  void ShowError(const std::string& text);
+  void ShowModal(QWidget* window);
+  void ShowListContextMenu(const QPoint& viewportPosition);
+  void ScheduleStatusUpdate();
+  void ApplyDocumentState();
+  void FinishStartUp();
+
+  std::unique_ptr<QtFrontEnd> ownFrontEnd_;
+  FrontEnd* frontEnd_ = nullptr;
+  std::unique_ptr<DigestDocument> document_;
+  DigestListModel* model_ = nullptr;
+  DigestLineDelegate* delegate_ = nullptr;
+  std::function<void(const std::string&, const std::string&)> errorBox_;
+  std::function<bool()> ctrlKeyDown_;
+
+  std::vector<QAction*> commandActions_;  // refused while a command runs
+  QWidget* helpForm_ = nullptr;
+  QWidget* aboutForm_ = nullptr;
+
+  bool busy_ = false;
+  bool dropFailed_ = false;   // an error ended the drop being reported
+  bool statusUpdateScheduled_ = false;
+
+  // Start-up: runs once, on the first activation.
+  bool startUpPending_ = false;
+  bool activatedOnce_ = false;
+  std::function<void()> removeSplash_;
+  std::vector<std::string> arguments_;
+  int pauseMs_ = 0;
+};
+
+}  // namespace provendex

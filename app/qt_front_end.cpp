@@ -1,0 +1,104 @@
+#include "qt_front_end.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace provendex {
+
+namespace {
+
+QString FromBytes(const std::string& bytes) {
+  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string ToBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+const QStringList& ListFileFilters() {
+  static const QStringList filters{QStringLiteral("MD5 files (*.md5)"), QStringLiteral("All files (*)")};
+  return filters;
+}
+
+// Plain text always: a path may hold "<" and must not be read as markup.
+int ShowBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text, const std::string& caption,
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, FromBytes(caption), FromBytes(text), buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(defaultButton);
+  return box.exec();
+}
+
+}  // namespace
+
+QtFrontEnd::QtFrontEnd(QWidget* window) : window_(window) {}
+
+void QtFrontEnd::InformationBox(const std::string& text, const std::string& caption) {
+  ShowBox(window_, QMessageBox::NoIcon, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool QtFrontEnd::QuestionBox(const std::string& text, const std::string& caption, bool questionIcon) {
+  return ShowBox(window_, questionIcon ? QMessageBox::Question : QMessageBox::NoIcon, text, caption,
+                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void QtFrontEnd::ErrorBox(QWidget* parent, const std::string& text, const std::string& caption) {
+  ShowBox(parent, QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtFrontEnd::InputBox(const std::string& caption, const std::string& prompt,
+                          const std::string& initialValue) {
+  QInputDialog dialog(window_);
+  dialog.setWindowTitle(FromBytes(caption));
+  dialog.setLabelText(FromBytes(prompt));
+  dialog.setTextValue(FromBytes(initialValue));
+  // The value is there to be copied: select it, in the fixed font, whole.
+  if (auto* edit = dialog.findChild<QLineEdit*>()) {
+    edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(initialValue.size() + 4, QLatin1Char('0'))));
+    edit->selectAll();
+  }
+  dialog.exec();
+}
+
+std::optional<std::string> QtFrontEnd::ChooseFileToOpen() {
+  QFileDialog dialog(window_, QStringLiteral("Open digest list"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(ListFileFilters());
+  dialog.setDefaultSuffix(QStringLiteral("md5"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return ToBytes(dialog.selectedFiles().constFirst());
+}
+
+std::optional<std::string> QtFrontEnd::ChooseFileToSave(const std::string& fileName) {
+  QFileDialog dialog(window_, QStringLiteral("Save digest list"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(ListFileFilters());
+  dialog.setDefaultSuffix(QStringLiteral("md5"));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (!fileName.empty()) dialog.selectFile(FromBytes(fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return ToBytes(dialog.selectedFiles().constFirst());
+}
+
+void QtFrontEnd::ProcessPendingMessages() {
+  if (sinceLastRun_.isValid() && sinceLastRun_.elapsed() < nextRunAfterMs_) return;
+  QElapsedTimer turn;
+  turn.start();
+  QCoreApplication::processEvents();
+  // A turn lays out the whole list again, which grows with the list: keep
+  // the turns to at most a fifth of the time.
+  nextRunAfterMs_ = std::max<qint64>(kMinimumIntervalMs, kWorkPerTurnCost * turn.elapsed());
+  sinceLastRun_.start();
+}
+
+void QtFrontEnd::CloseMainWindow() {
+  if (window_) window_->close();
+}
+
+}  // namespace provendex

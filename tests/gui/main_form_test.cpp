@@ -1,0 +1,877 @@
+// The main window driven through its actions, its drop target and the
+// scripted front end, without a display; and the built program run whole.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "digest_list_model.h"
+#include "help_form.h"
+#include "main_form.h"
+#include "provendex/file_digest.h"
+#include "qel_drop_file.h"
+#include "scripted_front_end.h"
+
+namespace {
+
+using provendex::DigestListModel;
+using provendex::TMainForm;
+using provendex::TQelDropFile;
+namespace fs = std::filesystem;
+
+constexpr char kErrorText[] = "  **** Error opening file ****  ";
+
+std::tm FixedMoment() {
+  std::tm moment{};
+  moment.tm_year = 126;
+  moment.tm_mon = 11;
+  moment.tm_mday = 15;
+  moment.tm_hour = 1;
+  moment.tm_min = 52;
+  moment.tm_sec = 44;
+  return moment;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string DigestOf(const std::string& path) {
+  std::string digest;
+  EXPECT_TRUE(provendex::FileDigest(path, digest)) << path;
+  return digest;
+}
+
+QString Q(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+// A window over a scripted front end, with files in a temporary folder.
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeForm(); }
+
+  void MakeForm(std::size_t lineLimit = SIZE_MAX) {
+    form_.reset();
+    errors_.clear();
+    TMainForm::Setup setup;
+    setup.frontEnd = &front_;
+    setup.documentOptions.clock = FixedMoment;
+    setup.documentOptions.timestampFormat = provendex::TimestampFormat{};
+    setup.documentOptions.lineLimit = lineLimit;
+    setup.errorBox = [this](const std::string& text, const std::string& caption) {
+      errors_.push_back({"error", text, caption});
+    };
+    setup.ctrlKeyDown = [this] { return ctrlDown_; };
+    form_ = std::make_unique<TMainForm>(setup);
+  }
+
+  // Names are bytes: a name need not be valid UTF-8.
+  std::string PathOf(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
+
+  std::string File(const std::string& name, const std::string& bytes) {
+    const std::string path = PathOf(name);
+    fs::create_directories(fs::path(path).parent_path());
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  provendex::DigestDocument& Doc() { return form_->Document(); }
+
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Doc().Count(); ++i) lines.push_back(Doc().Line(i));
+    return lines;
+  }
+
+  std::vector<int> DocumentSelection() {
+    std::vector<int> rows;
+    for (int i = 0; i < Doc().Count(); ++i)
+      if (Doc().Selected(i)) rows.push_back(i);
+    return rows;
+  }
+
+  std::vector<int> ViewSelection() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : form_->Md5List->selectionModel()->selectedIndexes())
+      rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  // Selects rows in the view, as a person would; the document follows.
+  void SelectInView(const std::vector<int>& rows) {
+    form_->Model().SyncSelectionToView();  // as the turn of the event loop before a click does
+    QItemSelectionModel* selection = form_->Md5List->selectionModel();
+    selection->clearSelection();
+    for (int row : rows) selection->select(form_->Model().index(row), QItemSelectionModel::Select);
+  }
+
+  void ShowForm() {
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+
+  QTemporaryDir dir_;
+  provendex::testing::ScriptedFrontEnd front_;
+  std::vector<provendex::testing::ScriptedFrontEnd::Box> errors_;
+  bool ctrlDown_ = false;
+  std::unique_ptr<TMainForm> form_;
+};
+
+// --- The menus --------------------------------------------------------------------
+
+TEST_F(MainFormTest, MenusHoldTheItemsInOrderWithTheirShortcuts) {
+  const auto itemsOf = [](QMenu* menu) {
+    std::vector<std::pair<QString, QString>> items;
+    for (QAction* action : menu->actions())
+      items.emplace_back(action->isSeparator() ? QStringLiteral("-") : action->text(),
+                         action->shortcut().toString(QKeySequence::PortableText));
+    return items;
+  };
+  using Items = std::vector<std::pair<QString, QString>>;
+  QList<QAction*> bar = form_->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 3);
+  EXPECT_EQ(bar[0]->text(), "&File");
+  EXPECT_EQ(bar[1]->text(), "&List");
+  EXPECT_EQ(bar[2]->text(), "&Help");
+  EXPECT_EQ(itemsOf(form_->FileMenu), (Items{{"&Open...", ""},
+                                             {"O&pen Without Processing...", ""},
+                                             {"&Save", "Ctrl+S"},
+                                             {"Save &As...", ""},
+                                             {"&Close File", ""},
+                                             {"-", ""},
+                                             {"E&xit", ""}}));
+  EXPECT_EQ(itemsOf(form_->ListMenu), (Items{{"&Add a .md5 File...", ""},
+                                             {"&Remove All...", ""},
+                                             {"Clear All &Markers", ""},
+                                             {"&Force Update", "Ctrl+F"},
+                                             {"&Recalculate", "Ctrl+R"},
+                                             {"-", ""},
+                                             {"&Copy to Clipboard", "Ctrl+C"},
+                                             {"Calculate List &Digest", ""}}));
+  EXPECT_EQ(itemsOf(form_->HelpMenu), (Items{{"&Help...", ""}, {"&About...", ""}}));
+  EXPECT_EQ(itemsOf(form_->PopupMenu), (Items{{"&Remove", ""},
+                                              {"Clear &Marker", ""},
+                                              {"&Force Update", ""},
+                                              {"&Recalculate", ""}}));
+}
+
+TEST_F(MainFormTest, StartsWithTheDesignedTextsAndAFixedPitchList) {
+  EXPECT_EQ(form_->windowTitle(), "Provendex");
+  EXPECT_EQ(form_->StatusText->text(), "Right click in list for menu");
+  const QFontMetrics metrics(form_->Md5List->font());
+  for (const char character : {'i', 'W', '*', ':', ' '})
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(character)), metrics.horizontalAdvance(QLatin1Char('0')))
+        << character;
+  EXPECT_EQ(form_->Md5List->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_TRUE(form_->Md5List->uniformItemSizes());
+}
+
+// --- The pop-up menu ------------------------------------------------------------
+
+// Lines as short descriptions: the file's letter and the marker ("b*"), with
+// "~" when the digest is not that of the file as it is now (the line was not
+// re-digested since the file changed); the letter and "!" for the error
+// text; "#" for the comment.
+class PopupCommandTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    for (const char* name : {"a", "b", "c", "d"}) File(name, std::string("content of ") + name);
+    Doc().ProcessFile(PathOf("a"), "", false);
+    Doc().ProcessFile(PathOf("b"), std::string(32, '0'), false);  // recorded as changed
+    Doc().ProcessFile(PathOf("c"), "", false);
+    Doc().ProcessFile(PathOf("d"), "", false);
+    Doc().AddCommentLine("# photos of 2026");
+    Doc().DeselectAll();
+    Doc().SetStatusText("before");
+  }
+
+  std::vector<std::string> Described() {
+    std::vector<std::string> described;
+    for (const std::string& line : Lines()) {
+      if (line[0] == '#') {
+        described.push_back(line == "# photos of 2026" ? "#" : "?");
+        continue;
+      }
+      const std::string name = fs::path(provendex::LinePath(line)).filename();
+      if (line.compare(0, 32, kErrorText) == 0) {
+        described.push_back(name + "!");
+      } else {
+        std::string digestNow;
+        const bool current = provendex::FileDigest(PathOf(name), digestNow) && line.substr(0, 32) == digestNow;
+        described.push_back(name + line[33] + (current ? "" : "~"));
+      }
+    }
+    return described;
+  }
+};
+
+TEST_F(PopupCommandTest, WorkOnTheSelectedLinesOnly) {
+  struct Case {
+    const char* name;
+    QAction* TMainForm::*action;
+    std::vector<int> selected;
+    bool changeFiles;  // c rewritten, d deleted before the command
+    std::vector<std::string> lines;
+    std::vector<int> selectedAfter;
+    const char* status;
+  };
+  const std::vector<std::string> untouched{"a:", "b*", "c:", "d:", "#"};
+  const std::vector<std::string> stale{"a:", "b*", "c:~", "d:~", "#"};  // c changed, d deleted
+  const Case cases[] = {
+      {"remove, nothing selected", &TMainForm::PopupRemoveMI, {}, false, untouched, {}, "before"},
+      {"remove two adjacent", &TMainForm::PopupRemoveMI, {1, 2}, false, {"a:", "d:", "#"}, {}, "before"},
+      {"remove apart", &TMainForm::PopupRemoveMI, {0, 2, 4}, false, {"b*", "d:"}, {}, "before"},
+      {"remove all", &TMainForm::PopupRemoveMI, {0, 1, 2, 3, 4}, false, {}, {}, "before"},
+      {"clear marker, nothing selected", &TMainForm::PopupClearMarkerMI, {}, false, untouched, {}, "before"},
+      {"clear marker of a changed line and a comment", &TMainForm::PopupClearMarkerMI, {1, 4}, false,
+       {"a:", "b:", "c:", "d:", "#"}, {4}, "Change markers cleared"},
+      {"clear marker of an unmarked line", &TMainForm::PopupClearMarkerMI, {0}, false, untouched, {},
+       "Change markers cleared"},
+      {"recalculate, nothing selected", &TMainForm::PopupRecalculateMI, {}, true, stale, {}, "before"},
+      {"recalculate changed and deleted", &TMainForm::PopupRecalculateMI, {2, 3}, true,
+       {"a:", "b*", "c*", "d!", "#"}, {2}, "Recalculate finished"},
+      {"recalculate a comment", &TMainForm::PopupRecalculateMI, {4}, false, untouched, {4},
+       "Recalculate finished"},
+      {"force update, nothing selected", &TMainForm::PopupForceUpdateMI, {}, true, stale, {}, "before"},
+      {"force update changed and deleted", &TMainForm::PopupForceUpdateMI, {2, 3}, true,
+       {"a:", "b*", "c*", "d!", "#"}, {2}, "Update finished"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.changeFiles) {
+      File("c", "changed");
+      fs::remove(PathOf("d"));
+    }
+    SelectInView(c.selected);
+    ASSERT_EQ(DocumentSelection(), c.selected);
+
+    (form_.get()->*c.action)->trigger();
+
+    EXPECT_EQ(Described(), c.lines);
+    EXPECT_EQ(DocumentSelection(), c.selectedAfter);
+    EXPECT_EQ(ViewSelection(), c.selectedAfter);
+    EXPECT_EQ(form_->StatusText->text(), c.status);
+    EXPECT_TRUE(errors_.empty());
+  }
+}
+
+// --- List menu ------------------------------------------------------------------
+
+TEST_F(MainFormTest, CopyToClipboardPutsEveryLineWithCrLf) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText("old");
+  form_->ListCopyToClipboardMI->trigger();
+  EXPECT_EQ(clipboard->text(), "");
+
+  const std::string a = File("a", "1"), b = File("b", "2");
+  Doc().ProcessFile(a, "", false);
+  Doc().ProcessFile(b, "", false);
+  Doc().AddCommentLine("# note");
+  SelectInView({1});
+  form_->ListCopyToClipboardMI->trigger();
+  EXPECT_EQ(clipboard->text().toStdString(), Doc().Line(0) + "\r\n" + Doc().Line(1) + "\r\n# note\r\n");
+  EXPECT_EQ(DocumentSelection(), std::vector<int>{1});
+}
+
+TEST_F(MainFormTest, CtrlCInTheListCopiesTheWholeList) {
+  Doc().ProcessFile(File("a", "1"), "", false);
+  Doc().ProcessFile(File("b", "2"), "", false);
+  ShowForm();
+  form_->Md5List->setFocus();
+  SelectInView({0});
+  form_->Md5List->setCurrentIndex(form_->Model().index(0));
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(form_->Md5List, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            Doc().Line(0) + "\r\n" + Doc().Line(1) + "\r\n");
+}
+
+TEST_F(MainFormTest, RemoveAllAsksAndEmptiesOnYesOnly) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    SetUp();
+    front_.boxes.clear();
+    Doc().ProcessFile(File("a", "1"), "", false);
+    Doc().SetCurrentFile(PathOf("list.md5"));
+    front_.answers = {yes};
+    form_->RemoveAll1->trigger();
+    ASSERT_EQ(front_.boxes.size(), 1u);
+    EXPECT_EQ(front_.boxes[0].text, "Are you sure you want to remove all list entries?");
+    EXPECT_EQ(front_.boxes[0].caption, "Provendex");
+    EXPECT_FALSE(front_.lastQuestionHadIcon);
+    EXPECT_EQ(Doc().Count(), yes ? 0 : 1);
+    EXPECT_EQ(form_->windowTitle(), "list.md5 - Provendex");
+    EXPECT_EQ(form_->Model().rowCount(), Doc().Count());
+  }
+}
+
+TEST_F(MainFormTest, OpenShowsTheListFileInCaptionTitleAndStatus) {
+  const std::string a = File("a.txt", "abc");
+  const std::string list = File("photos.md5", DigestOf(a) + " : 12/15/26 01:52:44 : a.txt\r\n");
+  front_.filesToOpen = {list};
+  form_->FileOpenMI->trigger();
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(provendex::LinePath(Doc().Line(0)), a);
+  EXPECT_EQ(form_->windowTitle(), "photos.md5 - Provendex");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "photos.md5 - Provendex");
+  EXPECT_EQ(form_->StatusText->text().toStdString(), "Current file is now " + list);
+  EXPECT_EQ(ViewSelection(), std::vector<int>{0});
+}
+
+// --- Saving ------------------------------------------------------------------------
+
+TEST_F(MainFormTest, SaveAndSaveAsReportSuccessAndFailure) {
+  const std::string failureTail = ".\nEnsure the file and directory are not write protected";
+  struct Case {
+    const char* name;
+    const char* currentFile;   // relative to the folder; "" for none
+    bool currentReadOnly;
+    QAction* TMainForm::*action;
+    const char* chosenFile;    // answered in the save dialog; nullptr for cancel
+    const char* writtenFile;   // expected to be written; "" for none
+    const char* failedFile;    // expected in the failure box; "" for none
+    const char* currentAfter;
+  };
+  const Case cases[] = {
+      {"save with a current file", "list.md5", false, &TMainForm::FileSaveMI, nullptr, "list.md5", "",
+       "list.md5"},
+      {"save with none asks as Save As", "", false, &TMainForm::FileSaveMI, "new.md5", "new.md5", "",
+       "new.md5"},
+      {"save to a read-only current file", "list.md5", true, &TMainForm::FileSaveMI, nullptr, "",
+       "list.md5", "list.md5"},
+      {"save as a new file", "list.md5", false, &TMainForm::FileSaveAsMI, "other.md5", "other.md5", "",
+       "other.md5"},
+      {"save as into a missing folder", "list.md5", false, &TMainForm::FileSaveAsMI, "missing/x.md5", "",
+       "missing/x.md5", "list.md5"},
+      {"save as cancelled", "list.md5", false, &TMainForm::FileSaveAsMI, nullptr, "", "", "list.md5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    front_.boxes.clear();
+    front_.filesToSave.clear();
+    const std::string a = File("a.txt", "abc");
+    Doc().ProcessFile(a, "", false);
+    const std::string current = *c.currentFile ? File(c.currentFile, "as it was") : "";
+    if (c.currentReadOnly) {
+      ASSERT_EQ(::chmod(current.c_str(), 0444), 0);
+    }
+    if (!current.empty()) Doc().SetCurrentFile(current);
+    if (c.chosenFile) front_.filesToSave.push_back(PathOf(c.chosenFile));
+    const std::string statusBefore = Doc().StatusText();
+
+    (form_.get()->*c.action)->trigger();
+
+    if (*c.writtenFile) {
+      const std::string written = PathOf(c.writtenFile);
+      EXPECT_EQ(ReadBytes(written), Doc().Line(0).substr(0, 55) + "a.txt\r\n");
+      EXPECT_EQ(form_->StatusText->text().toStdString(), "Saved : " + written);
+      EXPECT_TRUE(front_.boxes.empty());
+    }
+    if (*c.failedFile) {
+      const std::string failed = PathOf(c.failedFile);
+      ASSERT_EQ(front_.boxes.size(), 1u);
+      EXPECT_EQ(front_.boxes[0].kind, "information");
+      EXPECT_EQ(front_.boxes[0].text, "Unable to save digest list to " + failed + failureTail);
+      EXPECT_EQ(front_.boxes[0].caption, Doc().ApplicationTitle());
+      EXPECT_EQ(form_->StatusText->text().toStdString(), "Error saving: " + failed);
+      if (c.currentReadOnly) {
+        EXPECT_EQ(ReadBytes(current), "as it was");
+      }
+    }
+    if (!*c.writtenFile && !*c.failedFile) {
+      EXPECT_TRUE(front_.boxes.empty());
+      EXPECT_EQ(form_->StatusText->text().toStdString(), statusBefore);
+    }
+    EXPECT_EQ(Doc().CurrentFile(), PathOf(c.currentAfter));
+    EXPECT_EQ(form_->windowTitle().toStdString(),
+              fs::path(c.currentAfter).filename().string() + " - Provendex");
+    if (c.currentReadOnly) ::chmod(current.c_str(), 0644);
+  }
+}
+
+// --- Drops ---------------------------------------------------------------------------
+
+TEST_F(MainFormTest, DropOfThreeFilesSelectsWhatItProcessed) {
+  const std::string before = File("before", "x");
+  Doc().ProcessFile(before, "", false);
+  SelectInView({0});
+  const std::string a = File("a", "1"), b = File("b", "2");
+  const std::string missing = PathOf("missing");
+
+  form_->DropFile->DropFiles({a, missing, b});
+
+  ASSERT_EQ(Doc().Count(), 4);
+  EXPECT_EQ(provendex::LinePath(Doc().Line(1)), a);
+  EXPECT_EQ(Doc().Line(2).substr(0, 32), kErrorText);
+  EXPECT_EQ(provendex::LinePath(Doc().Line(3)), b);
+  EXPECT_EQ(DocumentSelection(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(ViewSelection(), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(MainFormTest, DroppedListIsOpenedUnlessCtrlIsDown) {
+  struct Case {
+    const char* name;
+    bool ctrl;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"list.md5", false, true},
+      {"LIST.MD5", false, true},
+      {"list.md5", true, false},
+      {"report.final.md5", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.ctrl ? " with Ctrl" : ""));
+    SetUp();
+    const std::string a = File("a.txt", "abc");
+    const std::string list = File(c.name, DigestOf(a) + " * 01/01/20 00:00:00 : a.txt\r\n");
+    ctrlDown_ = c.ctrl;
+
+    form_->DropFile->DropFiles({list});
+
+    ASSERT_EQ(Doc().Count(), 1);
+    EXPECT_EQ(provendex::LinePath(Doc().Line(0)), c.opened ? a : list);
+    EXPECT_EQ(Doc().CurrentFile(), c.opened ? list : "");
+    EXPECT_EQ(form_->windowTitle().toStdString(), c.opened ? std::string(c.name) + " - Provendex" : "Provendex");
+    fs::remove(list);
+  }
+}
+
+TEST_F(MainFormTest, ARealDropEventDeliversTheExactBytesOfEachName) {
+  const std::string spaced = File("with blank.txt", "1");
+  const std::string latin1 = File("caf\xE9.txt", "2");  // not valid UTF-8
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Q(spaced)),
+                QUrl(QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(dir_.path(), "/")) +
+                     QStringLiteral("/caf%E9.txt"))});
+
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+
+  ASSERT_EQ(Doc().Count(), 2);
+  EXPECT_EQ(Doc().Line(0), DigestOf(spaced) + " : 12/15/26 01:52:44 : " + spaced);
+  EXPECT_EQ(Doc().Line(1), DigestOf(latin1) + " : 12/15/26 01:52:44 : " + latin1);
+  // Shown without harm, though not valid UTF-8.
+  EXPECT_FALSE(form_->Model().data(form_->Model().index(1)).toString().isEmpty());
+  fs::remove(latin1);  // QTemporaryDir cannot name it
+}
+
+// --- The view ------------------------------------------------------------------------
+
+TEST_F(MainFormTest, ModelReportsOneRowForOneLine) {
+  QAbstractItemModelTester tester(&form_->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  const std::string a = File("a", "1"), b = File("b", "2");
+  Doc().ProcessFile(a, "", false);
+  QSignalSpy inserted(&form_->Model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(&form_->Model(), &QAbstractItemModel::modelReset);
+  QSignalSpy changed(&form_->Model(), &QAbstractItemModel::dataChanged);
+
+  Doc().ProcessFile(b, "", false);  // appended
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 1);
+  EXPECT_EQ(inserted[0][2].toInt(), 1);
+  EXPECT_TRUE(changed.isEmpty());
+
+  File("a", "changed");
+  Doc().ProcessFile(a, "", false);  // rewritten in place, now marked
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+  EXPECT_EQ(changed[0][1].toModelIndex().row(), 0);
+  EXPECT_EQ(inserted.size(), 1);
+  EXPECT_TRUE(reset.isEmpty());
+  EXPECT_EQ(form_->Model().data(form_->Model().index(0)).toString().toStdString(), Doc().Line(0));
+}
+
+TEST_F(MainFormTest, ChangedAndFailedLinesStandOutWithTheirTextUnchanged) {
+  const std::string a = File("a", "1");
+  Doc().ProcessFile(a, "", false);
+  Doc().ProcessFile(a, std::string(32, '0'), false);
+  Doc().ProcessFile(PathOf("missing"), "", false);
+  Doc().ProcessFile(File("b", "2"), "", false);
+  Doc().AddCommentLine("#" + std::string(32, ' ') + "* a comment with a star in the marker column");
+  using Kind = DigestListModel::LineKind;
+  const Kind expected[] = {Kind::Changed, Kind::Error, Kind::Digest, Kind::Comment};
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    const QModelIndex index = form_->Model().index(row);
+    EXPECT_EQ(index.data(DigestListModel::LineKindRole).toInt(), static_cast<int>(expected[row]));
+    EXPECT_EQ(index.data().toString().toStdString(), Doc().Line(row));
+    const bool standsOut = expected[row] == Kind::Changed || expected[row] == Kind::Error;
+    EXPECT_EQ(index.data(Qt::BackgroundRole).isValid(), standsOut);
+  }
+}
+
+TEST_F(MainFormTest, SelectionFollowsThePersonAndTheDocument) {
+  for (const char* name : {"a", "b", "c"}) Doc().ProcessFile(File(name, name), "", false);
+  Doc().DeselectAll();
+  form_->Model().SyncSelectionToView();
+  EXPECT_TRUE(ViewSelection().empty());
+
+  SelectInView({0, 2});
+  EXPECT_EQ(DocumentSelection(), (std::vector<int>{0, 2}));
+
+  Doc().SetSelected(1, true);
+  Doc().SetSelected(0, false);
+  QCoreApplication::processEvents();  // the view follows at the next turn
+  EXPECT_EQ(ViewSelection(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(MainFormTest, RightClickOpensThePopupAndKeepsTheSelection) {
+  for (const char* name : {"a", "b", "c"}) Doc().ProcessFile(File(name, name), "", false);
+  ShowForm();
+  QWidget* viewport = form_->Md5List->viewport();
+  const QPoint onRow2 = form_->Md5List->visualRect(form_->Model().index(2)).center();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, form_->Md5List->visualRect(form_->Model().index(0)).center());
+  ASSERT_EQ(DocumentSelection(), std::vector<int>{0});
+
+  QTest::mouseClick(viewport, Qt::RightButton, {}, onRow2);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, onRow2, viewport->mapToGlobal(onRow2));
+  QApplication::sendEvent(viewport, &menuEvent);
+
+  EXPECT_TRUE(form_->PopupMenu->isVisible());
+  EXPECT_EQ(DocumentSelection(), std::vector<int>{0});
+  EXPECT_EQ(ViewSelection(), std::vector<int>{0});
+  form_->PopupMenu->hide();
+
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, onRow2);  // the control case
+  EXPECT_EQ(DocumentSelection(), (std::vector<int>{0, 2}));
+}
+
+// --- Errors and commands while a list is read ----------------------------------------
+
+TEST_F(MainFormTest, AnErrorInACommandIsShownOnceAndTheWindowGoesOn) {
+  MakeForm(/*lineLimit=*/2);
+  const std::string a = File("a", "1"), b = File("b", "2"), c = File("c", "3"), d = File("d", "4");
+
+  form_->DropFile->DropFiles({a, b, c, d});
+
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].text, "Unable to insert a line");
+  EXPECT_EQ(errors_[0].caption, "Provendex");
+  EXPECT_EQ(Doc().Count(), 2);
+  EXPECT_FALSE(form_->Busy());
+  EXPECT_TRUE(form_->DropFile->EnableDrop());
+  form_->ListCopyToClipboardMI->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Doc().WholeText());
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
+TEST_F(MainFormTest, CommandsAndDropsWaitWhileAListIsRead) {
+  std::string list;
+  for (const char* name : {"a", "b", "c"}) {
+    const std::string path = File(name, name);
+    list += DigestOf(path) + " : 12/15/26 01:52:44 : " + name + "\r\n";
+  }
+  const std::string listPath = File("list.md5", list);
+  const std::string late = File("late", "dropped while reading");
+  int turns = 0;
+  front_.onPendingMessages = [&] {
+    if (++turns != 1) return;
+    EXPECT_TRUE(form_->Busy());
+    EXPECT_FALSE(form_->DropFile->EnableDrop());
+    EXPECT_FALSE(form_->RemoveAll1->isEnabled());
+    front_.answers = {true};
+    form_->RemoveAll1->trigger();
+    form_->RemoveAll1Click();  // a queued key press arriving anyway
+    form_->DropFile->DropFiles({late});
+  };
+  front_.filesToOpen = {listPath};
+
+  form_->FileOpenMI->trigger();
+
+  ASSERT_EQ(Doc().Count(), 3);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(fs::path(provendex::LinePath(Doc().Line(row))).filename(), std::string(1, "abc"[row]));
+  EXPECT_EQ(front_.answers.size(), 1u);  // nothing asked
+  EXPECT_FALSE(form_->Busy());
+  EXPECT_TRUE(form_->DropFile->EnableDrop());
+  EXPECT_TRUE(form_->RemoveAll1->isEnabled());
+}
+
+// --- Help, About, Exit -----------------------------------------------------------------
+
+TEST_F(MainFormTest, HelpIsShownModallyAndExitClosesTheWindow) {
+  THelpForm help(form_.get());
+  form_->SetHelpForm(&help);
+  ShowForm();
+  QWidget* shown = nullptr;
+  QTimer::singleShot(0, [&] {
+    shown = QApplication::activeModalWidget();
+    if (shown) shown->close();
+  });
+  form_->HelpHelpMI->trigger();
+  EXPECT_EQ(shown, &help);
+
+  form_->FileExitMI->trigger();
+  EXPECT_FALSE(form_->isVisible());
+}
+
+// --- The drop target ---------------------------------------------------------------------
+
+TEST(DropTargetTest, SplitsNamesAfterTheFirstDotOfTheFileName) {
+  struct Case {
+    const char* name;
+    const char* fileName;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"/home/u/list.md5", "list.md5", "md5"},
+      {"/home/u/LIST.MD5", "LIST.MD5", "MD5"},
+      {"/x/archive.tar.gz", "archive.tar.gz", "tar.gz"},
+      {"/x/report.final.md5", "report.final.md5", "final.md5"},
+      {"/docs/Old.Stuff", "Old.Stuff", "Stuff"},
+      {"/a.b/readme", "readme", ""},
+      {"/a.b/name.", "name.", ""},
+      {"/x/.hidden", ".hidden", "hidden"},
+      {"/x/with blank.txt", "with blank.txt", "txt"},
+      {"/x/", "", ""},
+      {"no-separator.md5", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const provendex::DroppedNameParts parts = provendex::SplitDroppedName(c.name);
+    EXPECT_EQ(parts.fileName, c.fileName);
+    EXPECT_EQ(parts.extension, c.extension);
+  }
+}
+
+// A widget that counts what reaches its own handlers.
+class CountingWidget : public QWidget {
+ public:
+  int dragEnters = 0;
+  int resizes = 0;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    ++dragEnters;
+    event->ignore();
+  }
+  void resizeEvent(QResizeEvent*) override { ++resizes; }
+};
+
+struct DropRecorder {
+  std::vector<std::string> events;
+  void Attach(TQelDropFile& drop) {
+    drop.OnBeginFileDrop = [this](TQelDropFile& sender) {
+      events.push_back("begin " + std::to_string(sender.FileCount()));
+    };
+    drop.OnDropFile = [this](TQelDropFile&, const std::string& path, const std::string& name,
+                             const std::string& extension) {
+      events.push_back("drop " + path + "|" + name + "|" + extension);
+    };
+    drop.OnEndFileDrop = [this](TQelDropFile& sender) {
+      events.push_back("end " + std::to_string(sender.FileCount()));
+    };
+  }
+};
+
+void SendDrop(QWidget* target, const QStringList& localFiles) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& file : localFiles) urls.push_back(QUrl::fromLocalFile(file));
+  data.setUrls(urls);
+  // As the window system delivers a drop: it enters the target first.
+  QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+TEST(DropTargetTest, ReportsBeginEachNameAndEndInOrder) {
+  CountingWidget owner;
+  auto* drop = new TQelDropFile(&owner);
+  DropRecorder recorder;
+  recorder.Attach(*drop);
+  const std::string longName = "/tmp/" + std::string(300, 'n') + ".txt";
+
+  SendDrop(&owner, {"/a/one.txt", "/b.c/two", Q(longName)});
+
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin 3", "drop /a/one.txt|one.txt|txt",
+                                                       "drop /b.c/two|two|",
+                                                       "drop " + longName + "|" + longName.substr(5) + "|txt",
+                                                       "end 3"}));
+  EXPECT_EQ(drop->FileCount(), 3);
+
+  drop->OnBeginFileDrop = nullptr;  // unassigned events are not raised
+  drop->OnEndFileDrop = nullptr;
+  recorder.events.clear();
+  drop->DropFiles({});
+  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_EQ(drop->FileCount(), 0);
+}
+
+TEST(DropTargetTest, TargetKeepsItsOwnBehaviourAndDropsFollowTheSettings) {
+  CountingWidget owner;
+  CountingWidget other;
+  auto* drop = new TQelDropFile(&owner);
+  DropRecorder recorder;
+  recorder.Attach(*drop);
+  EXPECT_TRUE(drop->EnableDrop());
+  EXPECT_TRUE(owner.acceptDrops());
+
+  // Drag data without files is the target's own business.
+  QMimeData text;
+  text.setText("not a file");
+  QDragEnterEvent textEnter(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&owner, &textEnter);
+  EXPECT_EQ(owner.dragEnters, 1);
+  owner.resize(50, 40);
+  QResizeEvent resize(QSize(50, 40), QSize(10, 10));
+  QApplication::sendEvent(&owner, &resize);
+  EXPECT_GE(owner.resizes, 1);
+
+  drop->SetEnabled(false);
+  EXPECT_FALSE(owner.acceptDrops());
+  SendDrop(&owner, {"/x/a"});
+  drop->SetEnabled(true);
+  SendDrop(&owner, {"/x/b"});
+
+  drop->SetDropTarget(&other);
+  EXPECT_EQ(drop->DropTarget(), &other);
+  EXPECT_FALSE(owner.acceptDrops());
+  SendDrop(&owner, {"/x/c"});
+  SendDrop(&other, {"/x/d"});
+  drop->SetDropTarget(nullptr);
+  EXPECT_EQ(drop->DropTarget(), nullptr);
+  SendDrop(&owner, {"/x/e"});
+  SendDrop(&other, {"/x/f"});
+
+  std::vector<std::string> dropped;
+  for (const std::string& event : recorder.events)
+    if (event.rfind("drop ", 0) == 0) dropped.push_back(event.substr(5, 4));
+  EXPECT_EQ(dropped, (std::vector<std::string>{"/x/b", "/x/d", "/x/e"}));
+
+  QObject notAWidget;
+  TQelDropFile orphan(&notAWidget);
+  EXPECT_FALSE(orphan.EnableDrop());
+}
+
+// --- The program, run whole ----------------------------------------------------------
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  std::string PathOf(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
+  std::string File(const std::string& name, const std::string& bytes) {
+    const std::string path = PathOf(name);
+    fs::create_directories(fs::path(path).parent_path());
+    WriteBytes(path, bytes);
+    return path;
+  }
+  void Start(QProcess& process, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir_.path());
+    process.start(QStringLiteral(PROVENDEX_EXECUTABLE), arguments);
+    ASSERT_TRUE(process.waitForStarted());
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(ProgramTest, BatchRecalcRewritesTheListAndEnds) {
+  const std::string a = File("data/a.txt", "abc");
+  const std::string b = File("data/sub/b.txt", "recorded");
+  const std::string recorded = DigestOf(b);
+  File("data/sub/b.txt", "changed since");
+  const std::string list = File("data/list.md5", DigestOf(a) + " * 01/01/20 00:00:00 : " + a + "\r\n" +
+                                                    recorded + " : 01/01/20 00:00:00 : sub/b.txt\n" +
+                                                    "# kept\n");
+  QProcess process;
+  Start(process, {"recalc", Q(list)});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0);
+
+  const std::string written = ReadBytes(list);
+  ASSERT_EQ(std::count(written.begin(), written.end(), '\n'), 3) << written;
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  for (std::string::size_type end; (end = written.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(written.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 3u) << written;
+  EXPECT_EQ(lines[0].substr(0, 35), DigestOf(a) + " : ");  // marker cleared
+  EXPECT_EQ(lines[0].substr(55), "a.txt");                  // relative to the list
+  EXPECT_EQ(lines[1].substr(0, 35), DigestOf(PathOf("data/sub/b.txt")) + " : ");
+  EXPECT_EQ(lines[1].substr(55), "sub/b.txt");
+  EXPECT_EQ(lines[2], "# kept");
+}
+
+TEST_F(ProgramTest, RecalcSoLeavesTheWindowOpenUntilItIsClosed) {
+  const std::string a = File("a.txt", "abc");
+  const std::string original = DigestOf(a) + " * 01/01/20 00:00:00 : a.txt\r\n";
+  const std::string list = File("list.md5", original);
+  QProcess process;
+  Start(process, {"RECALC_SO", Q(list)});
+  // The splash stays 1.5 s; the list is read right after.
+  EXPECT_FALSE(process.waitForFinished(3500)) << "the window should stay open";
+  ASSERT_EQ(process.state(), QProcess::Running);
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);  // as a session ending does
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(ReadBytes(list), original);  // nothing is written in this mode
+}
+
+TEST_F(ProgramTest, VersionNeedsNoDisplay) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  environment.remove("WAYLAND_DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(PROVENDEX_EXECUTABLE), {"--version"});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(process.readAllStandardOutput().toStdString(), "provendex " PROVENDEX_VERSION "\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
