@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <string>
@@ -23,6 +24,23 @@ constexpr std::size_t kMaxLineLength = 4094;
 // This byte ends the file: it and everything after it are ignored.
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr std::size_t kReadChunkSize = 1 << 16;
+
+// The number of leading bytes of `bytes` (at most `limit`) that need no
+// look of their own: every byte above 0x1A, so never a line feed, carriage
+// return, NUL or 0x1A. Tested 32 at a time, which the compiler vectorises.
+std::size_t OrdinaryRunLength(const char* bytes, std::size_t limit) {
+  constexpr std::size_t kBlock = 32;
+  const auto ordinary = [](char c) { return static_cast<unsigned char>(c) > kEndOfFileByte; };
+  std::size_t length = 0;
+  while (length + kBlock <= limit) {
+    bool special = false;
+    for (std::size_t k = 0; k < kBlock; ++k) special |= !ordinary(bytes[length + k]);
+    if (special) break;
+    length += kBlock;
+  }
+  while (length < limit && ordinary(bytes[length])) ++length;
+  return length;
+}
 
 // Opens `path` for reading only when it names a regular file. O_NONBLOCK keeps
 // a FIFO or a device from stalling the open; such a name is refused anyway.
@@ -59,6 +77,16 @@ class ListLineReader {
     bool textEnded = false;
     for (;;) {
       if (position_ == end_ && !Fill()) return stored > 0 && stored < kMaxLineLength;
+      if (!textEnded) {
+        // The bulk of a line is ordinary bytes: take them in one append.
+        const char* run = buffer_.data() + position_;
+        const std::size_t length =
+            OrdinaryRunLength(run, std::min(end_ - position_, kMaxLineLength - stored));
+        text.append(run, length);
+        stored += length;
+        position_ += length;
+        if (position_ == end_) continue;
+      }
       const unsigned char byte = static_cast<unsigned char>(buffer_[position_++]);
       if (byte == '\r') continue;
       if (byte == kEndOfFileByte) {

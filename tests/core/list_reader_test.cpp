@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct ReaderCase {
   std::string bytes;
   std::vector<Loaded> expected;
 };
+
+void PrintTo(const ReaderCase& row, std::ostream* out) { *out << row.name; }
 
 std::vector<ReaderCase> ReaderCases() {
   const std::string longPath(4094 - 55, 'p');  // makes a line of exactly 4094 characters
