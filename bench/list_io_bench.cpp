@@ -82,8 +82,14 @@ std::size_t ResidentBytes() {
   return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// Bytes handed out by malloc: small blocks and the mapped large ones.
+std::size_t HeapBytesInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 // Runs first, on a heap that has held no list yet, so the growth it sees is
-// the list's own. Heap bytes in use (mallinfo2) are shown beside the
+// the list's own. Heap bytes in use are shown beside the
 // resident growth, as they do not depend on what the heap held before.
 void BM_LoadedListMemory(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
@@ -92,12 +98,12 @@ void BM_LoadedListMemory(benchmark::State& state) {
   for (auto _ : state) {
     ::malloc_trim(0);
     const std::size_t residentBefore = ResidentBytes();
-    const std::size_t heapBefore = ::mallinfo2().uordblks;
+    const std::size_t heapBefore = HeapBytesInUse();
     SilentFrontEnd front;
     provendex::DigestDocument doc(front);
     doc.OpenDigestFileLessProcessing(list);
     const double residentGrowth = static_cast<double>(ResidentBytes() - residentBefore);
-    const double heapGrowth = static_cast<double>(::mallinfo2().uordblks - heapBefore);
+    const double heapGrowth = static_cast<double>(HeapBytesInUse() - heapBefore);
     state.counters["file_MB"] = fileBytes / 1e6;
     state.counters["rss_growth_MB"] = residentGrowth / 1e6;
     state.counters["rss_per_file_byte"] = residentGrowth / fileBytes;
