@@ -103,6 +103,15 @@ TEST_F(ListFileTest, PendingMessagesRunAfterEveryLineOrEveryNonCommentLine) {
   DigestDocument processing(processingFront, Options());
   processing.OpenDigestFile(list, false);
   EXPECT_EQ(processingFront.pendingMessageRuns, 4);
+
+  // A last line of 4094 characters with no line feed fails its read: no
+  // further read follows it.
+  const std::string full = Write("full.md5", Recorded(std::string(4094 - 55, 'p')));
+  ScriptedFrontEnd fullFront;
+  DigestDocument fullLine(fullFront, Options());
+  fullLine.OpenDigestFileLessProcessing(full);
+  EXPECT_EQ(fullLine.Count(), 1);
+  EXPECT_EQ(fullFront.pendingMessageRuns, 1);
 }
 
 TEST_F(ListFileTest, AListThatCannotBeOpenedChangesNothing) {
