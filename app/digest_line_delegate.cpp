@@ -18,16 +18,29 @@ QColor MarkColour(DigestListModel::LineKind kind) {
   }
 }
 
+// The selection colour of a marked line: the highlight mixed with the mark,
+// so a changed line still stands out among selected lines.
+QColor MarkedHighlight(const QColor& highlight, const QColor& mark) {
+  return QColor((highlight.red() + 2 * mark.red()) / 3, (highlight.green() + 2 * mark.green()) / 3,
+                (highlight.blue() + 2 * mark.blue()) / 3);
+}
+
 }  // namespace
 
 void DigestLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
-  QStyleOptionViewItem textOption(option);
-  textOption.rect.setLeft(option.rect.left() + kGutter);
-  QStyledItemDelegate::paint(painter, textOption, index);
-
   const auto kind = static_cast<DigestListModel::LineKind>(index.data(DigestListModel::LineKindRole).toInt());
   const QColor colour = MarkColour(kind);
+  QStyleOptionViewItem textOption(option);
+  textOption.rect.setLeft(option.rect.left() + kGutter);
+  if (colour.isValid()) {
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+      textOption.palette.setColor(group, QPalette::Highlight,
+                                  MarkedHighlight(option.palette.color(group, QPalette::Highlight), colour));
+      textOption.palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+  }
+  QStyledItemDelegate::paint(painter, textOption, index);
   if (!colour.isValid()) return;
   const QRect row = option.rect;
   const QRect mark(row.left() + 2, row.top() + 2, kGutter - 5, row.height() - 4);
@@ -41,7 +54,7 @@ void DigestLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize DigestLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& /*index*/) const {
   const QFontMetrics& metrics = option.fontMetrics;
-  const int height = std::max(kMinimumRowHeight, metrics.height() + 2);
+  const int height = std::max(kMinimumRowHeight, metrics.height());
   const int width = kGutter + 8 + widthInCharacters_ * metrics.horizontalAdvance(QLatin1Char('0'));
   return {width, height};
 }

@@ -38,7 +38,7 @@ int DigestListModel::rowCount(const QModelIndex& parent) const {
 QVariant DigestListModel::data(const QModelIndex& index, int role) const {
   if (role == LongestLineRole) return longestLine_;
   if (!index.isValid() || index.row() >= document_.Count()) return {};
-  const std::string& line = document_.Line(index.row());
+  const std::string_view line = document_.Line(index.row());
   switch (role) {
     case Qt::DisplayRole:
       return FromBytes(line);

@@ -30,7 +30,7 @@ namespace {
 
 // The window's designed size, frame included.
 constexpr QSize kDesignedSize(615, 159);
-constexpr int kListFontPointSize = 9;
+constexpr int kListFontPointSize = 8;
 // Some platforms (offscreen, a bare X server with no window manager) never
 // activate a window; the start-up then runs this long after the first show.
 constexpr int kActivationFallbackMs = 300;
@@ -237,6 +237,7 @@ void TMainForm::createDropTarget() {
                                 const std::string& fileName, const std::string& extension) {
     DropFileDropFile(sender, fileWithPath, fileName, extension);
   };
+  DropFile->OnEndFileDrop = [this](TQelDropFile& sender) { DropFileEndFileDrop(sender); };
 }
 
 // --- The wrapper ----------------------------------------------------------------
@@ -288,7 +289,10 @@ void TMainForm::ApplyDocumentState() {
   if (windowTitle() != caption) setWindowTitle(caption);
   const QString title = FromBytes(document_->ApplicationTitle());
   if (QGuiApplication::applicationDisplayName() != title) QGuiApplication::setApplicationDisplayName(title);
-  model_->SyncSelectionToView();
+  // Between the names of a drop the view's selection follows at the turns of
+  // the event loop only: copying it after each name would cost a pass over
+  // the whole list per name.
+  if (!reportingDrop_) model_->SyncSelectionToView();
 }
 
 void TMainForm::ShowModal(QWidget* window) {
@@ -385,6 +389,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // --- Drops -------------------------------------------------------------------------
 
 void TMainForm::DropFileBeginFileDrop(TQelDropFile& /*sender*/) {
+  reportingDrop_ = true;
   dropFailed_ = !RunCommand([this] { document_->DeselectAll(); });
 }
 
@@ -397,6 +402,11 @@ void TMainForm::DropFileDropFile(TQelDropFile& /*sender*/, const std::string& fi
     // The Ctrl key as it is now; the command then lets pending events run.
     commands::DropFile(*document_, fileWithPath, extension, ctrlKeyDown_());
   });
+}
+
+void TMainForm::DropFileEndFileDrop(TQelDropFile& /*sender*/) {
+  reportingDrop_ = false;
+  ApplyDocumentState();
 }
 
 // --- Start-up ----------------------------------------------------------------------
@@ -420,8 +430,9 @@ bool TMainForm::event(QEvent* event) {
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!startUpPending_) return;
-  // The designed size counts the frame; the frame is known once shown.
-  if (QWindow* handle = windowHandle()) {
+  // The designed size counts the frame; the frame is known once shown. A
+  // size given on the command line (-geometry) is left alone.
+  if (QWindow* handle = windowHandle(); handle && size() == kDesignedSize) {
     const QMargins frame = handle->frameMargins();
     resize(kDesignedSize.width() - frame.left() - frame.right(),
            kDesignedSize.height() - frame.top() - frame.bottom());

@@ -120,6 +120,8 @@ class TMainForm : public QMainWindow {
   void DropFileBeginFileDrop(TQelDropFile& sender);
   void DropFileDropFile(TQelDropFile& sender, const std::string& fileWithPath,
                         const std::string& fileName, const std::string& extension);
+  // Shows the state the drop left.
+  void DropFileEndFileDrop(TQelDropFile& sender);
   void FormActivate();
   void ProcessCommandLine();
 
@@ -159,7 +161,8 @@ class TMainForm : public QMainWindow {
   QWidget* aboutForm_ = nullptr;
 
   bool busy_ = false;
-  bool dropFailed_ = false;   // an error ended the drop being reported
+  bool dropFailed_ = false;     // an error ended the drop being reported
+  bool reportingDrop_ = false;  // between the begin and the end of a drop
   bool statusUpdateScheduled_ = false;
 
   // Start-up: runs once, on the first activation.

@@ -108,9 +108,11 @@ class MainFormTest : public ::testing::Test {
 
   provendex::DigestDocument& Doc() { return form_->Document(); }
 
+  std::string LineAt(int index) { return std::string(Doc().Line(index)); }
+
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
-    for (int i = 0; i < Doc().Count(); ++i) lines.push_back(Doc().Line(i));
+    for (int i = 0; i < Doc().Count(); ++i) lines.push_back(LineAt(i));
     return lines;
   }
 
@@ -304,7 +306,7 @@ TEST_F(MainFormTest, CopyToClipboardPutsEveryLineWithCrLf) {
   Doc().AddCommentLine("# note");
   SelectInView({1});
   form_->ListCopyToClipboardMI->trigger();
-  EXPECT_EQ(clipboard->text().toStdString(), Doc().Line(0) + "\r\n" + Doc().Line(1) + "\r\n# note\r\n");
+  EXPECT_EQ(clipboard->text().toStdString(), LineAt(0) + "\r\n" + LineAt(1) + "\r\n# note\r\n");
   EXPECT_EQ(DocumentSelection(), std::vector<int>{1});
 }
 
@@ -318,7 +320,7 @@ TEST_F(MainFormTest, CtrlCInTheListCopiesTheWholeList) {
   QGuiApplication::clipboard()->clear();
   QTest::keyClick(form_->Md5List, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-            Doc().Line(0) + "\r\n" + Doc().Line(1) + "\r\n");
+            LineAt(0) + "\r\n" + LineAt(1) + "\r\n");
 }
 
 TEST_F(MainFormTest, RemoveAllAsksAndEmptiesOnYesOnly) {
@@ -346,7 +348,7 @@ TEST_F(MainFormTest, OpenShowsTheListFileInCaptionTitleAndStatus) {
   front_.filesToOpen = {list};
   form_->FileOpenMI->trigger();
   ASSERT_EQ(Lines().size(), 1u);
-  EXPECT_EQ(provendex::LinePath(Doc().Line(0)), a);
+  EXPECT_EQ(provendex::LinePath(LineAt(0)), a);
   EXPECT_EQ(form_->windowTitle(), "photos.md5 - Provendex");
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), "photos.md5 - Provendex");
   EXPECT_EQ(form_->StatusText->text().toStdString(), "Current file is now " + list);
@@ -399,7 +401,7 @@ TEST_F(MainFormTest, SaveAndSaveAsReportSuccessAndFailure) {
 
     if (*c.writtenFile) {
       const std::string written = PathOf(c.writtenFile);
-      EXPECT_EQ(ReadBytes(written), Doc().Line(0).substr(0, 55) + "a.txt\r\n");
+      EXPECT_EQ(ReadBytes(written), LineAt(0).substr(0, 55) + "a.txt\r\n");
       EXPECT_EQ(form_->StatusText->text().toStdString(), "Saved : " + written);
       EXPECT_TRUE(front_.boxes.empty());
     }
@@ -437,9 +439,9 @@ TEST_F(MainFormTest, DropOfThreeFilesSelectsWhatItProcessed) {
   form_->DropFile->DropFiles({a, missing, b});
 
   ASSERT_EQ(Doc().Count(), 4);
-  EXPECT_EQ(provendex::LinePath(Doc().Line(1)), a);
-  EXPECT_EQ(Doc().Line(2).substr(0, 32), kErrorText);
-  EXPECT_EQ(provendex::LinePath(Doc().Line(3)), b);
+  EXPECT_EQ(provendex::LinePath(LineAt(1)), a);
+  EXPECT_EQ(LineAt(2).substr(0, 32), kErrorText);
+  EXPECT_EQ(provendex::LinePath(LineAt(3)), b);
   EXPECT_EQ(DocumentSelection(), (std::vector<int>{1, 3}));
   EXPECT_EQ(ViewSelection(), (std::vector<int>{1, 3}));
   EXPECT_TRUE(errors_.empty());
@@ -467,7 +469,7 @@ TEST_F(MainFormTest, DroppedListIsOpenedUnlessCtrlIsDown) {
     form_->DropFile->DropFiles({list});
 
     ASSERT_EQ(Doc().Count(), 1);
-    EXPECT_EQ(provendex::LinePath(Doc().Line(0)), c.opened ? a : list);
+    EXPECT_EQ(provendex::LinePath(LineAt(0)), c.opened ? a : list);
     EXPECT_EQ(Doc().CurrentFile(), c.opened ? list : "");
     EXPECT_EQ(form_->windowTitle().toStdString(), c.opened ? std::string(c.name) + " - Provendex" : "Provendex");
     fs::remove(list);
@@ -490,8 +492,8 @@ TEST_F(MainFormTest, ARealDropEventDeliversTheExactBytesOfEachName) {
   EXPECT_TRUE(drop.isAccepted());
 
   ASSERT_EQ(Doc().Count(), 2);
-  EXPECT_EQ(Doc().Line(0), DigestOf(spaced) + " : 12/15/26 01:52:44 : " + spaced);
-  EXPECT_EQ(Doc().Line(1), DigestOf(latin1) + " : 12/15/26 01:52:44 : " + latin1);
+  EXPECT_EQ(LineAt(0), DigestOf(spaced) + " : 12/15/26 01:52:44 : " + spaced);
+  EXPECT_EQ(LineAt(1), DigestOf(latin1) + " : 12/15/26 01:52:44 : " + latin1);
   // Shown without harm, though not valid UTF-8.
   EXPECT_FALSE(form_->Model().data(form_->Model().index(1)).toString().isEmpty());
   fs::remove(latin1);  // QTemporaryDir cannot name it
@@ -520,7 +522,7 @@ TEST_F(MainFormTest, ModelReportsOneRowForOneLine) {
   EXPECT_EQ(changed[0][1].toModelIndex().row(), 0);
   EXPECT_EQ(inserted.size(), 1);
   EXPECT_TRUE(reset.isEmpty());
-  EXPECT_EQ(form_->Model().data(form_->Model().index(0)).toString().toStdString(), Doc().Line(0));
+  EXPECT_EQ(form_->Model().data(form_->Model().index(0)).toString().toStdString(), LineAt(0));
 }
 
 TEST_F(MainFormTest, ChangedAndFailedLinesStandOutWithTheirTextUnchanged) {
@@ -536,13 +538,13 @@ TEST_F(MainFormTest, ChangedAndFailedLinesStandOutWithTheirTextUnchanged) {
     SCOPED_TRACE(row);
     const QModelIndex index = form_->Model().index(row);
     EXPECT_EQ(index.data(DigestListModel::LineKindRole).toInt(), static_cast<int>(expected[row]));
-    EXPECT_EQ(index.data().toString().toStdString(), Doc().Line(row));
+    EXPECT_EQ(index.data().toString().toStdString(), LineAt(row));
     const bool standsOut = expected[row] == Kind::Changed || expected[row] == Kind::Error;
     EXPECT_EQ(index.data(Qt::BackgroundRole).isValid(), standsOut);
   }
 }
 
-TEST_F(MainFormTest, SelectionFollowsThePersonAndTheDocument) {
+TEST_F(MainFormTest, SelectionFollowsThePersonTheKeyboardAndTheDocument) {
   for (const char* name : {"a", "b", "c"}) Doc().ProcessFile(File(name, name), "", false);
   Doc().DeselectAll();
   form_->Model().SyncSelectionToView();
@@ -555,6 +557,14 @@ TEST_F(MainFormTest, SelectionFollowsThePersonAndTheDocument) {
   Doc().SetSelected(0, false);
   QCoreApplication::processEvents();  // the view follows at the next turn
   EXPECT_EQ(ViewSelection(), (std::vector<int>{1, 2}));
+
+  ShowForm();  // and the keyboard moves it
+  form_->Md5List->setFocus();
+  form_->Md5List->setCurrentIndex(form_->Model().index(0));
+  QTest::keyClick(form_->Md5List, Qt::Key_Down);
+  EXPECT_EQ(DocumentSelection(), std::vector<int>{1});
+  QTest::keyClick(form_->Md5List, Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(DocumentSelection(), (std::vector<int>{1, 2}));
 }
 
 TEST_F(MainFormTest, RightClickOpensThePopupAndKeepsTheSelection) {
@@ -621,7 +631,7 @@ TEST_F(MainFormTest, CommandsAndDropsWaitWhileAListIsRead) {
   form_->FileOpenMI->trigger();
 
   ASSERT_EQ(Doc().Count(), 3);
-  for (int row = 0; row < 3; ++row) EXPECT_EQ(fs::path(provendex::LinePath(Doc().Line(row))).filename(), std::string(1, "abc"[row]));
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(fs::path(provendex::LinePath(LineAt(row))).filename(), std::string(1, "abc"[row]));
   EXPECT_EQ(front_.answers.size(), 1u);  // nothing asked
   EXPECT_FALSE(form_->Busy());
   EXPECT_TRUE(form_->DropFile->EnableDrop());
