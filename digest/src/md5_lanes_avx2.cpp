@@ -35,6 +35,11 @@ PROVENDEX_AVX2_TARGET inline __m256i Rotl(__m256i v) {
   return _mm256_or_si256(_mm256_slli_epi32(v, S), _mm256_srli_epi32(v, 32 - S));
 }
 
+// Stops the compiler from reassociating the additions of a step: x + t must
+// join `first` before f(second, third, fourth) does, or the chain from one
+// step to the next grows by an addition.
+PROVENDEX_AVX2_TARGET inline void KeepOrder(__m256i& value) { __asm__("" : "+x"(value)); }
+
 // Eight rows of eight words become eight columns: out[w] holds word w of
 // every row, row r in lane r.
 PROVENDEX_AVX2_TARGET inline void Transpose8x8(const __m256i in[8], __m256i out[8]) {
@@ -73,8 +78,9 @@ PROVENDEX_AVX2_TARGET void TransformLanes(LaneStates& states, const unsigned cha
     Transpose8x8(high, x + 8);
     const __m256i aa = a, bb = b, cc = c, dd = d;
 
-#define STEP(fn, first, second, third, fourth, word, s, t)                                      \
+#define STEP(n, fn, first, second, third, fourth, word, s, t)                                      \
   first = _mm256_add_epi32(first, _mm256_add_epi32(x[word], _mm256_set1_epi32(static_cast<int>(t)))); \
+  KeepOrder(first);                                                                              \
   first = _mm256_add_epi32(first, fn(second, third, fourth));                                    \
   first = _mm256_add_epi32(Rotl<s>(first), second);
     PROVENDEX_MD5_STEPS(STEP)
@@ -94,7 +100,8 @@ PROVENDEX_AVX2_TARGET void TransformLanes(LaneStates& states, const unsigned cha
 
 }  // namespace
 
-LaneKernel Avx2LaneKernel() { return {"avx2 x8", kLanes, 2, TransformLanes}; }
+// A pass costs about what 2.5 single-stream blocks cost.
+LaneKernel Avx2LaneKernel() { return {"avx2 x8", kLanes, 3, TransformLanes}; }
 
 }  // namespace provendex::md5_detail
 

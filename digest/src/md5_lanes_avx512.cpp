@@ -29,6 +29,19 @@ constexpr int kG = 0xe4;  // (b & d) | (c & ~d)
 constexpr int kH = 0x96;  // b ^ c ^ d
 constexpr int kI = 0x39;  // c ^ (b | ~d)
 
+// The additive constants of the 64 steps, read from memory by broadcasting
+// loads rather than built in registers, which are all taken.
+alignas(64) constexpr std::uint32_t kStepConstants[64] = {
+#define CONSTANT(n, fn, first, second, third, fourth, word, s, t) t,
+    PROVENDEX_MD5_STEPS(CONSTANT)
+#undef CONSTANT
+};
+
+// Stops the compiler from reassociating the additions of a step: x + t must
+// join `first` before f(second, third, fourth) does, or the chain from one
+// step to the next grows by an addition.
+PROVENDEX_AVX512_TARGET inline void KeepOrder(__m512i& value) { __asm__("" : "+v"(value)); }
+
 // Sixteen rows of sixteen words become sixteen columns: out[w] holds word w
 // of every row, row r in lane r.
 PROVENDEX_AVX512_TARGET inline void Transpose16x16(const __m512i in[16], __m512i out[16]) {
@@ -69,10 +82,15 @@ PROVENDEX_AVX512_TARGET void TransformLanes(LaneStates& states, const unsigned c
     for (std::size_t l = 0; l < kLanes; ++l) rows[l] = _mm512_loadu_si512(data[l] + offset);
     Transpose16x16(rows, x);
     const __m512i aa = a, bb = b, cc = c, dd = d;
+    // Hidden from the optimiser in every block, so the constants are read
+    // from memory where they are used and not held in registers.
+    const std::uint32_t* constants = kStepConstants;
+    __asm__("" : "+r"(constants));
 
-#define STEP(fn, first, second, third, fourth, word, s, t)                                      \
-  first = _mm512_add_epi32(first, _mm512_add_epi32(x[word], _mm512_set1_epi32(static_cast<int>(t)))); \
-  first = _mm512_add_epi32(first, _mm512_ternarylogic_epi32(second, third, fourth, k##fn));      \
+#define STEP(n, fn, first, second, third, fourth, word, s, t)                                 \
+  first = _mm512_add_epi32(first, _mm512_add_epi32(x[word], _mm512_set1_epi32(static_cast<int>(constants[n])))); \
+  KeepOrder(first);                                                                         \
+  first = _mm512_add_epi32(first, _mm512_ternarylogic_epi32(second, third, fourth, k##fn)); \
   first = _mm512_add_epi32(_mm512_rol_epi32(first, s), second);
     PROVENDEX_MD5_STEPS(STEP)
 #undef STEP
@@ -91,6 +109,7 @@ PROVENDEX_AVX512_TARGET void TransformLanes(LaneStates& states, const unsigned c
 
 }  // namespace
 
+// A pass costs about what two single-stream blocks cost.
 LaneKernel Avx512LaneKernel() { return {"avx512 x16", kLanes, 2, TransformLanes}; }
 
 }  // namespace provendex::md5_detail

@@ -1,7 +1,6 @@
 // Four streams of MD5 side by side in standard C++. One stream is bound by its
 // chain of dependent additions; four independent chains keep the processor's
-// units busy, and each step is a loop over the lanes that compilers turn into
-// vector code where the target has any.
+// integer units busy.
 #include <bit>
 #include <cstring>
 
@@ -12,6 +11,14 @@ namespace provendex::md5_detail {
 namespace {
 
 constexpr std::size_t kLanes = 4;
+
+// Left as four scalar chains, the steps run about 1.7 times as fast as GCC's
+// vectors of the baseline instruction set make them, which have no rotate.
+#if defined(__GNUC__) && !defined(__clang__)
+#define PROVENDEX_SCALAR_CHAINS __attribute__((optimize("no-tree-vectorize")))
+#else
+#define PROVENDEX_SCALAR_CHAINS
+#endif
 
 struct Words {
   std::uint32_t lane[kLanes];
@@ -42,7 +49,8 @@ inline void Step(Words& a, const Words& b, const Words& c, const Words& d, const
     a.lane[l] = b.lane[l] + std::rotl(a.lane[l] + Fn(b.lane[l], c.lane[l], d.lane[l]) + x.lane[l] + t, S);
 }
 
-void TransformLanes(LaneStates& states, const unsigned char* const data[], std::size_t blocks) {
+PROVENDEX_SCALAR_CHAINS void TransformLanes(LaneStates& states, const unsigned char* const data[],
+                                            std::size_t blocks) {
   Words a, b, c, d;
   std::memcpy(a.lane, states.a, sizeof a.lane);
   std::memcpy(b.lane, states.b, sizeof b.lane);
@@ -57,7 +65,7 @@ void TransformLanes(LaneStates& states, const unsigned char* const data[], std::
     }
     const Words aa = a, bb = b, cc = c, dd = d;
 
-#define STEP(fn, first, second, third, fourth, word, s, t) \
+#define STEP(n, fn, first, second, third, fourth, word, s, t) \
   Step<s, fn>(first, second, third, fourth, x[word], t);
     PROVENDEX_MD5_STEPS(STEP)
 #undef STEP
@@ -79,9 +87,9 @@ void TransformLanes(LaneStates& states, const unsigned char* const data[], std::
 }  // namespace
 
 LaneKernel PortableLaneKernel() {
-  // Two streams through this kernel cost about what two single-stream passes
-  // cost; from three on, the lanes win.
-  return {"portable x4", kLanes, 3, TransformLanes};
+  // A pass costs about what 1.7 single-stream blocks cost: from two streams
+  // on, the lanes win.
+  return {"portable x4", kLanes, 2, TransformLanes};
 }
 
 }  // namespace provendex::md5_detail

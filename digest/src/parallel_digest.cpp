@@ -1,5 +1,7 @@
 #include "provendex/parallel_digest.h"
 
+#include <algorithm>
+
 #include "md5_lanes.h"
 #include "parallel_job_queue.h"
 #include "parallel_lane_worker.h"
@@ -13,14 +15,23 @@ ParallelDigest::ParallelDigest(const Limits& limits)
   unsigned workers = limits.workers;
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   const md5_detail::LaneKernel& kernel = md5_detail::SelectedLaneKernel();
-  for (unsigned i = 0; i < workers; ++i) {
-    workers_.emplace_back([this, &kernel, chunkSize = limits.chunkSize] {
-      parallel_detail::LaneWorker(*queue_, kernel, chunkSize).Run();
-    });
+  try {
+    for (unsigned i = 0; i < workers; ++i) {
+      workers_.emplace_back([this, &kernel, chunkSize = limits.chunkSize] {
+        parallel_detail::LaneWorker(*queue_, kernel, chunkSize).Run();
+      });
+    }
+  } catch (...) {
+    // No destructor runs for an object that was never made: end the
+    // workers already started before the error leaves.
+    StopWorkers();
+    throw;
   }
 }
 
-ParallelDigest::~ParallelDigest() {
+ParallelDigest::~ParallelDigest() { StopWorkers(); }
+
+void ParallelDigest::StopWorkers() {
   queue_->Stop();
   for (std::thread& worker : workers_) worker.join();
 }

@@ -102,6 +102,8 @@ void LaneWorker::Start(Lane& lane, JobQueue::Job job) {
   lane.fd = fd;
   lane.begin = lane.end = 0;
   lane.hashed = 0;
+  lane.read = 0;
+  lane.sizeAtOpen = static_cast<std::uint64_t>(size);
   lane.atEnd = false;
   md5_detail::InitLane(states_, static_cast<std::size_t>(&lane - lanes_.data()));
 }
@@ -113,13 +115,17 @@ void LaneWorker::Refill(Lane& lane) {
   lane.begin = 0;
   lane.end = left;
   while (lane.Pending() < kMd5BlockSize && !lane.atEnd) {
-    const std::size_t got = digest_io::ReadSome(lane.fd, lane.buffer + lane.end, chunkSize_ - lane.end);
-    if (got == 0) {
-      lane.atEnd = true;
-    } else {
-      lane.end += got;
-      queue_.CountBytesRead(got);
-    }
+    const std::size_t wanted = chunkSize_ - lane.end;
+    const std::size_t got = digest_io::ReadSome(lane.fd, lane.buffer + lane.end, wanted);
+    lane.end += got;
+    lane.read += got;
+    queue_.CountBytesRead(got);
+    // A read that returns less than asked and reaches the size the file had
+    // when it was opened has met the end: the read of nothing that would
+    // confirm it is saved, one system call of the four or five a small file
+    // costs. Files whose size says nothing (those under /proc give 0) are
+    // read until a read returns nothing.
+    lane.atEnd = got == 0 || (got < wanted && lane.read == lane.sizeAtOpen);
   }
 }
 

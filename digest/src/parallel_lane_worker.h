@@ -34,6 +34,8 @@ class LaneWorker {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::uint64_t hashed = 0;
+    std::uint64_t read = 0;       // bytes read so far
+    std::uint64_t sizeAtOpen = 0;
     bool atEnd = false;
 
     std::size_t Pending() const { return end - begin; }

@@ -1,5 +1,7 @@
 #include "provendex/parallel_digest_provider.h"
 
+#include <sys/stat.h>
+
 #include "provendex/file_digest.h"
 
 namespace provendex {
@@ -18,7 +20,7 @@ void ParallelDigestProvider::Expect(const std::vector<std::string>& paths) {
 
 bool ParallelDigestProvider::Digest(const std::string& path, std::string& digestText) {
   filesDone_.fetch_add(1, std::memory_order_relaxed);
-  if (queued_.find(path) == queued_.end()) return FileDigest(path, digestText);
+  if (queued_.find(path) == queued_.end()) return DigestNow(path, digestText);
 
   // Paths announced before this one and never asked for are not wanted.
   while (engine_.FrontPath() != path) DropFront();
@@ -26,7 +28,16 @@ bool ParallelDigestProvider::Digest(const std::string& path, std::string& digest
   filesQueued_.fetch_sub(1, std::memory_order_relaxed);
   FileDigestResult result = engine_.TakeFront();
   if (!result.opened) return false;
+  bytesDigested_ += result.bytes;
   digestText = std::move(result.digestText);
+  return true;
+}
+
+bool ParallelDigestProvider::DigestNow(const std::string& path, std::string& digestText) {
+  if (!FileDigest(path, digestText)) return false;
+  // Only for the progress display: the size as it is now.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) bytesDigested_ += static_cast<std::uint64_t>(info.st_size);
   return true;
 }
 

@@ -18,7 +18,6 @@
 #include "provendex/file_digest.h"
 #include "provendex/parallel_digest.h"
 #include "provendex/parallel_digest_provider.h"
-#include "provendex/tree_walker.h"
 #include "scripted_front_end.h"
 
 namespace provendex {
@@ -68,6 +67,8 @@ class ParallelDigestTest : public ::testing::Test {
     paths.push_back(root_ + "/sized");  // a folder
     paths.push_back(MakeFifo("pipe"));
     paths.push_back("/dev/null");
+    // Reports a size of 0 but holds text: read until a read gives nothing.
+    if (fs::exists("/proc/version")) paths.push_back("/proc/version");
     paths.push_back("");
     fs::create_symlink(paths.front(), root_ + "/link-to-file");
     paths.push_back(root_ + "/link-to-file");
@@ -111,7 +112,7 @@ TEST_F(ParallelDigestTest, EveryResultIsWhatFileDigestGives) {
       EXPECT_EQ(result.opened, opened) << path;
       if (!opened) continue;
       EXPECT_EQ(result.digestText, expected) << path;
-      EXPECT_EQ(result.bytes, fs::file_size(path)) << path;
+      if (!path.starts_with("/proc/")) EXPECT_EQ(result.bytes, fs::file_size(path)) << path;
     }
     EXPECT_TRUE(engine.Empty());
   }
@@ -247,16 +248,6 @@ class ProviderDocumentTest : public ParallelDigestTest {
     return options;
   }
 
-  // The files below `folder` in the order the document's walk meets them.
-  static std::vector<std::string> WalkOrder(const std::string& folder) {
-    std::vector<std::string> paths;
-    TQelTreeWalker walker;
-    walker.OnFileFound = [&paths](TQelTreeWalker&, const std::string& path) { paths.push_back(path); };
-    walker.SetStartDir(folder);
-    walker.Walk();
-    return paths;
-  }
-
   testing::ScriptedFrontEnd front_;
 };
 
@@ -280,9 +271,6 @@ TEST_F(ProviderDocumentTest, FolderListThroughTheProviderEqualsTheListMadeOneByO
     ParallelDigestProvider provider(row.limits);
     DigestDocument ahead(front_, FixedClockOptions());
     ahead.SetDigestProvider(&provider);
-    const std::vector<std::string> paths = WalkOrder(folder);
-    ASSERT_EQ(paths.size(), 301u);
-    provider.Expect(paths);
     ahead.ProcessFile(folder, "", false);
 
     ASSERT_EQ(ahead.Count(), oneByOne.Count());
@@ -293,10 +281,12 @@ TEST_F(ProviderDocumentTest, FolderListThroughTheProviderEqualsTheListMadeOneByO
     EXPECT_EQ(ahead.StatusText(), oneByOne.StatusText());
     EXPECT_EQ(ahead.Report().errorLines, 1u);
 
+    // Every file was announced and read ahead exactly once.
     const DigestProgress progress = provider.Progress();
-    EXPECT_EQ(progress.filesDone, paths.size());
+    EXPECT_EQ(progress.filesDone, 301u);
     EXPECT_EQ(progress.filesQueued, 0u);
     EXPECT_EQ(progress.bytesRead, totalBytes);
+    EXPECT_EQ(provider.BytesDigested(), totalBytes);
   }
 }
 

@@ -32,7 +32,7 @@ class ParallelDigest {
     // but not yet taken, and bytes of results not yet taken.
     std::size_t filesAhead = 4096;
     std::uint64_t bytesAhead = std::uint64_t{256} << 20;
-    std::size_t chunkSize = 32 * 1024;  // bytes read per lane at a time
+    std::size_t chunkSize = 64 * 1024;  // bytes read per lane at a time
   };
 
   ParallelDigest();
@@ -66,6 +66,8 @@ class ParallelDigest {
   const char* KernelName() const;
 
  private:
+  void StopWorkers();
+
   std::unique_ptr<parallel_detail::JobQueue> queue_;
   std::vector<std::thread> workers_;
 };

@@ -35,13 +35,16 @@ class ParallelDigestProvider final : public DigestProvider {
   bool Digest(const std::string& path, std::string& digestText) override;
   // Queues the paths, in order, behind those announced before.
   void Expect(const std::vector<std::string>& paths) override;
+  bool WantsLookAhead() const override { return true; }
   // Drops every announced path not yet asked for (a cancelled run).
-  void Reset();
+  void Reset() override;
 
   DigestProgress Progress() const;
   const char* KernelName() const { return engine_.KernelName(); }
 
  private:
+  // A path that was not announced, or whose turn was skipped: FileDigest.
+  bool DigestNow(const std::string& path, std::string& digestText);
   void DropFront();
 
   ParallelDigest engine_;

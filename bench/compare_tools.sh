@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Times provendex against other MD5 tools on the same files, in one run.
+#
+#   bench/compare_tools.sh [WORK-FOLDER] [ROUNDS]
+#
+# WORK-FOLDER (default /tmp/pdx-bench-tree) receives, once, a reproducible
+# tree of 10,000 files of 1 KB to 200 KB (about 715 MB, fixed seed) and one
+# file of 1 GiB beside it. Both are read into the page cache, then every tool
+# runs ROUNDS times (default 5), the tools taking turns within each round.
+# The table gives the median wall time of each tool on the tree and on the
+# large file, as ratios against `hashdeep -j 2` (tree) and `openssl dgst`
+# (large file), and the median processor time (user + system). Every tool's
+# digests must agree with md5sum's.
+#
+# The provendex programs come from $PROVENDEX_BUILD_DIR (default build/ in
+# the repository) and are built there if missing.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-/tmp/pdx-bench-tree}
+rounds=${2:-5}
+build=${PROVENDEX_BUILD_DIR:-$repo/build}
+cli=$build/cli/provendex-cli
+engine=$build/bench/provendex-parallel-digest
+tree=$work/tree
+big=$work/random-1GiB.bin
+
+for tool in md5sum rhash hashdeep openssl python3; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup.sh installs it)" >&2; exit 2; }
+done
+if [ ! -x "$cli" ] || [ ! -x "$engine" ]; then
+  [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j2 --target provendex-cli provendex-parallel-digest >&2
+fi
+
+# --- The files ------------------------------------------------------------------
+stamp=$work/.complete-v1
+if [ ! -f "$stamp" ]; then
+  echo "Making the tree and the large file in $work ..." >&2
+  rm -rf "$tree" "$big"
+  mkdir -p "$work"
+  python3 - "$tree" "$big" <<'EOF'
+import os, random, sys
+tree, big = sys.argv[1], sys.argv[2]
+r = random.Random(20261215)
+# Sizes from 1,000 to 200,000 bytes, most of them small: about 715 MB in all.
+for i in range(10000):
+    folder = os.path.join(tree, "d%03d" % (i // 100))
+    os.makedirs(folder, exist_ok=True)
+    size = 1000 + int(199000 * r.random() ** 1.82)
+    with open(os.path.join(folder, "f%05d.bin" % i), "wb") as out:
+        out.write(r.randbytes(size))
+with open(big + ".part", "wb") as out:
+    for _ in range(1024):
+        out.write(r.randbytes(1 << 20))
+os.rename(big + ".part", big)
+EOF
+  touch "$stamp"
+fi
+tree_files=$(find "$tree" -type f | wc -l)
+tree_bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+
+# Into the page cache, so every tool reads from memory.
+find "$tree" -type f -exec cat {} + >/dev/null
+cat "$big" >/dev/null
+
+# --- Timing ---------------------------------------------------------------------
+out=$(mktemp)
+timing=$(mktemp)
+
+# Runs a command with its output in $out; prints wall and processor seconds.
+time_run() {
+  local TIMEFORMAT='%3R %3U %3S'
+  { time "$@" >"$out" 2>/dev/null; } 2>"$timing" || true
+  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$timing"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# The sorted digests in $out, whatever the tool's line layout.
+digests() {
+  grep -v -e '^%%%%' -e '^##' "$out" |
+    grep -o -E '(^|[ ,=])[0-9a-f]{32}([ ,]|$)' | tr -d ' ,=' | sort
+}
+
+names=("provendex-cli" "provendex-parallel-digest" "md5sum (find -exec)" "rhash -r --md5"
+       "hashdeep -r -c md5 -j 2" "openssl dgst -md5")
+tree_cmd() {
+  case $1 in
+    0) "$cli" "$tree" ;;
+    1) "$engine" "$tree" ;;
+    2) find "$tree" -type f -exec md5sum {} + ;;
+    3) rhash -r --md5 "$tree" ;;
+    4) hashdeep -r -c md5 -j 2 "$tree" ;;
+    5) find "$tree" -type f -exec openssl dgst -md5 {} + ;;
+  esac
+}
+big_cmd() {
+  case $1 in
+    0) "$cli" "$big" ;;
+    1) "$engine" "$big" ;;
+    2) md5sum "$big" ;;
+    3) rhash --md5 "$big" ;;
+    4) hashdeep -c md5 -j 2 "$big" ;;
+    5) openssl dgst -md5 "$big" ;;
+  esac
+}
+
+declare -A wall cpu
+sums=$(mktemp -d)
+trap 'rm -rf "$out" "$timing" "$sums"' EXIT
+for ((round = 1; round <= rounds; round++)); do
+  for t in "${!names[@]}"; do
+    read -r w c < <(time_run tree_cmd "$t")
+    wall[tree,$t]+="$w "; cpu[tree,$t]+="$c "
+    ((round > 1)) || digests >"$sums/tree.$t"
+    read -r w c < <(time_run big_cmd "$t")
+    wall[big,$t]+="$w "; cpu[big,$t]+="$c "
+    ((round > 1)) || digests >"$sums/big.$t"
+  done
+done
+
+# md5sum (tool 2) is the reference.
+disagree=0
+for t in "${!names[@]}"; do
+  for what in tree big; do
+    if ! cmp -s "$sums/$what.$t" "$sums/$what.2"; then
+      echo "DISAGREE: ${names[$t]} on the $what ($(wc -l <"$sums/$what.$t") digests)" >&2
+      disagree=1
+    fi
+  done
+done
+[ "$(wc -l <"$sums/tree.2")" -eq "$tree_files" ] || { echo "md5sum missed files" >&2; disagree=1; }
+
+med() { tr ' ' '\n' <<<"$1" | grep . | median; }
+hashdeep_tree=$(med "${wall[tree,4]}")
+openssl_big=$(med "${wall[big,5]}")
+
+printf 'Tree: %d files, %.1f MB; large file: 1 GiB; %d rounds, medians; cores: %d\n' \
+  "$tree_files" "$(awk -v b="$tree_bytes" 'BEGIN { print b / 1e6 }')" "$rounds" "$(nproc)"
+printf '%-27s %9s %10s %9s %9s %10s %9s\n' "tool" "tree s" "/hashdeep" "tree cpu" "1GiB s" "/openssl" "1GiB cpu"
+for t in "${!names[@]}"; do
+  tw=$(med "${wall[tree,$t]}") tc=$(med "${cpu[tree,$t]}")
+  bw=$(med "${wall[big,$t]}") bc=$(med "${cpu[big,$t]}")
+  printf '%-27s %9.3f %9.2fx %9.3f %9.3f %9.2fx %9.3f\n' "${names[$t]}" "$tw" \
+    "$(awk -v a="$tw" -v b="$hashdeep_tree" 'BEGIN { print a / b }')" "$tc" "$bw" \
+    "$(awk -v a="$bw" -v b="$openssl_big" 'BEGIN { print a / b }')" "$bc"
+done
+if ((disagree)); then
+  echo "Digests: the tools DISAGREE (see above)"
+  exit 1
+fi
+echo "Digests: every tool agrees on the tree and on the large file"
