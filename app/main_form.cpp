@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
@@ -155,6 +156,12 @@ void TMainForm::createActions() {
   makeAction(PopupClearMarkerMI, "Clear &Marker", "PopupClearMarkerMI", &TMainForm::PopupClearMarkerMIClick);
   makeAction(PopupForceUpdateMI, "&Force Update", "PopupForceUpdateMI", &TMainForm::PopupForceUpdateMIClick);
   makeAction(PopupRecalculateMI, "&Recalculate", "PopupRecalculateMI", &TMainForm::PopupRecalculateMIClick);
+
+  // Esc stops a long piece of work (a folder, a list, Recalculate) after
+  // the file in hand; it is live only while one runs.
+  cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  cancelShortcut_->setEnabled(false);
+  connect(cancelShortcut_, &QShortcut::activated, this, [this] { document_->RequestCancel(); });
 }
 
 void TMainForm::createMenus() {
@@ -250,6 +257,8 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
   bool succeeded = false;
   SetBusy(true);
   try {
+    // One command is one piece of work: Esc stops all of it.
+    DigestDocument::WorkScope work(*document_);
     command();
     succeeded = true;
   } catch (const std::exception& error) {
@@ -266,6 +275,7 @@ void TMainForm::SetBusy(bool busy) {
   busy_ = busy;
   for (QAction* action : commandActions_) action->setEnabled(!busy);
   DropFile->SetEnabled(!busy);
+  cancelShortcut_->setEnabled(busy);
 }
 
 void TMainForm::ShowError(const std::string& text) {
@@ -389,7 +399,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // --- Drops -------------------------------------------------------------------------
 
 void TMainForm::DropFileBeginFileDrop(TQelDropFile& /*sender*/) {
+  // A drop that arrives while a command runs (the drop target refuses drags
+  // then, so only a drop already under way) is refused whole.
+  if (busy_) {
+    ++refusedDrops_;
+    QApplication::beep();
+    return;
+  }
   reportingDrop_ = true;
+  dropWork_.emplace(*document_);  // the whole drop is one piece of work
   dropFailed_ = !RunCommand([this] { document_->DeselectAll(); });
 }
 
@@ -397,7 +415,7 @@ void TMainForm::DropFileDropFile(TQelDropFile& /*sender*/, const std::string& fi
                                  const std::string& /*fileName*/, const std::string& extension) {
   // After an error the rest of the drop is dropped with it, as when the
   // error leaves the drop: one error box, not one per name.
-  if (dropFailed_) return;
+  if (refusedDrops_ > 0 || dropFailed_) return;
   dropFailed_ = !RunCommand([&] {
     // The Ctrl key as it is now; the command then lets pending events run.
     commands::DropFile(*document_, fileWithPath, extension, ctrlKeyDown_());
@@ -405,6 +423,11 @@ void TMainForm::DropFileDropFile(TQelDropFile& /*sender*/, const std::string& fi
 }
 
 void TMainForm::DropFileEndFileDrop(TQelDropFile& /*sender*/) {
+  if (refusedDrops_ > 0) {
+    --refusedDrops_;
+    return;
+  }
+  dropWork_.reset();
   reportingDrop_ = false;
   ApplyDocumentState();
 }
@@ -417,6 +440,13 @@ void TMainForm::SetStartUp(std::function<void()> removeSplash, std::vector<std::
   arguments_ = std::move(arguments);
   pauseMs_ = pauseMs;
   startUpPending_ = true;
+}
+
+// Closing while a command runs stops its work; the program ends as soon as
+// it has returned.
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (busy_) document_->RequestCancel();
+  QMainWindow::closeEvent(event);
 }
 
 bool TMainForm::event(QEvent* event) {

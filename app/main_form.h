@@ -5,12 +5,13 @@
 // command in an error box and goes on.
 //
 // While a command runs, the pending events it lets run (a list being read
-// turns the event loop between its lines) could start another command or a
-// drop inside it. The window refuses that: the actions are disabled and the
-// drop target takes no drop until the running command ends; a command that
-// still arrives (a queued key press) is refused with a beep. File > Exit and
-// the close box stay live: the window closes, and the program ends as soon as
-// the running command has finished.
+// turns the event loop between its lines, a folder being digested after each
+// file) could start another command or a drop inside it. The window refuses
+// that: the actions are disabled and the drop target takes no drop until the
+// running command ends; a command that still arrives (a queued key press) is
+// refused with a beep. Esc stops the running work after the file in hand.
+// File > Exit and the close box stay live: they stop the work, the window
+// closes, and the program ends as soon as the command has returned.
 #pragma once
 
 #include <QMainWindow>
@@ -25,6 +26,7 @@
 
 class QAction;
 class QLabel;
+class QShortcut;
 class QListView;
 class QMenu;
 class QStatusBar;
@@ -127,6 +129,7 @@ class TMainForm : public QMainWindow {
 
  protected:
   bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -161,8 +164,11 @@ class TMainForm : public QMainWindow {
   QWidget* aboutForm_ = nullptr;
 
   bool busy_ = false;
+  QShortcut* cancelShortcut_ = nullptr;
   bool dropFailed_ = false;     // an error ended the drop being reported
   bool reportingDrop_ = false;  // between the begin and the end of a drop
+  int refusedDrops_ = 0;        // drops refused while a command ran, not yet ended
+  std::optional<DigestDocument::WorkScope> dropWork_;
   bool statusUpdateScheduled_ = false;
 
   // Start-up: runs once, on the first activation.

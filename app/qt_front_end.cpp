@@ -97,6 +97,8 @@ void QtFrontEnd::ProcessPendingMessages() {
   sinceLastRun_.start();
 }
 
+void QtFrontEnd::WorkProgressed(const WorkProgress& /*progress*/) { ProcessPendingMessages(); }
+
 void QtFrontEnd::CloseMainWindow() {
   if (window_) window_->close();
 }

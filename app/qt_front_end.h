@@ -31,6 +31,10 @@ class QtFrontEnd : public FrontEnd {
   // about a fifth of the time, however long the list grows.
   void ProcessPendingMessages() override;
   void CloseMainWindow() override;
+  // A file of a long piece of work is done: the window repaints (and shows
+  // the file in hand in its status line) as when a list is read, so it never
+  // stops answering while a large folder is digested.
+  void WorkProgressed(const WorkProgress& progress) override;
 
   // The error box: the message, a caption, an error icon, OK.
   static void ErrorBox(QWidget* parent, const std::string& text, const std::string& caption);

@@ -636,6 +636,30 @@ TEST_F(MainFormTest, CommandsAndDropsWaitWhileAListIsRead) {
   EXPECT_FALSE(form_->Busy());
   EXPECT_TRUE(form_->DropFile->EnableDrop());
   EXPECT_TRUE(form_->RemoveAll1->isEnabled());
+  form_->DropFile->DropFiles({late});  // taken once the read is over
+  EXPECT_EQ(Doc().Count(), 4);
+}
+
+TEST_F(MainFormTest, EscStopsADropBeingProcessed) {
+  for (int i = 0; i < 20; ++i) File("folder/file" + std::to_string(i), std::to_string(i));
+  const std::string after = File("after", "named after the folder");
+  ShowForm();
+  form_->Md5List->setFocus();
+  front_.onProgress = [&](const provendex::WorkProgress& progress) {
+    if (progress.filesDone == 3) QTest::keyClick(form_->Md5List, Qt::Key_Escape);
+  };
+
+  form_->DropFile->DropFiles({PathOf("folder"), after});
+
+  EXPECT_EQ(Doc().Count(), 3);
+  EXPECT_EQ(front_.workEnds, std::vector<bool>{true});  // the drop was one piece of work
+  EXPECT_EQ(form_->StatusText->text(), "Cancelled");
+  EXPECT_FALSE(form_->Busy());
+
+  front_.onProgress = nullptr;  // Esc outside a piece of work does nothing
+  QTest::keyClick(form_->Md5List, Qt::Key_Escape);
+  form_->DropFile->DropFiles({after});
+  EXPECT_EQ(Doc().Count(), 4);
 }
 
 // --- Help, About, Exit -----------------------------------------------------------------
