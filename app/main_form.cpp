@@ -63,19 +63,6 @@ QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-// Sets a flag for the lifetime of the guard.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-  ~FlagGuard() { flag_ = previous_; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  bool& flag_;
-  bool previous_;
-};
-
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : TMainForm(Setup{}, parent) {}
