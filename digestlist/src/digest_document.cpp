@@ -8,6 +8,7 @@
 #include <cctype>
 #include <new>
 
+#include "line_store.h"
 #include "path_index.h"
 #include "provendex/long_path.h"
 
@@ -44,7 +45,8 @@ DigestDocument::DigestDocument(FrontEnd& frontEnd) : DigestDocument(frontEnd, Op
 DigestDocument::DigestDocument(FrontEnd& frontEnd, Options options)
     : frontEnd_(frontEnd),
       options_(std::move(options)),
-      index_(std::make_unique<LinePathIndex>(lines_)) {
+      lines_(std::make_unique<LineStore>()),
+      index_(std::make_unique<LinePathIndex>(*lines_)) {
   treeWalker_.OnFileFound = [this](TQelTreeWalker& sender, const std::string& path) {
     TreeWalkerFileFound(sender, path);
   };
@@ -58,6 +60,10 @@ void DigestDocument::SetDigestProvider(DigestProvider* provider) {
 
 // --- The list ---------------------------------------------------------------
 
+int DigestDocument::Count() const { return static_cast<int>(lines_->Size()); }
+
+std::string_view DigestDocument::Line(int index) const { return lines_->Text(static_cast<std::size_t>(index)); }
+
 void DigestDocument::SetSelected(int index, bool selected) {
   unsigned char& flag = selected_[static_cast<std::size_t>(index)];
   if ((flag != 0) == selected) return;
@@ -67,13 +73,13 @@ void DigestDocument::SetSelected(int index, bool selected) {
 }
 
 void DigestDocument::AppendLine(std::string text) {
-  if (lines_.size() >= options_.lineLimit) throw ListInsertError();
+  if (lines_->Size() >= options_.lineLimit) throw ListInsertError();
   // Make every allocation before the view is told, so a failure leaves the
   // list and the view as they were.
   try {
-    if (lines_.size() == lines_.capacity()) lines_.reserve(std::max<std::size_t>(16, 2 * lines_.size()));
+    lines_->ReserveForAppend(text.size());
     if (selected_.size() == selected_.capacity())
-      selected_.reserve(std::max<std::size_t>(16, 2 * selected_.size()));
+      selected_.reserve(std::max<std::size_t>(64, selected_.size() * 3 / 2));
     index_->ReserveForAppend();
   } catch (const std::bad_alloc&) {
     throw ListInsertError();
@@ -82,16 +88,20 @@ void DigestDocument::AppendLine(std::string text) {
   }
   const int index = Count();
   if (observer_) observer_->LinesAboutToBeInserted(index, index);
-  lines_.push_back(std::move(text));
+  lines_->Append(text);
   selected_.push_back(0);
   index_->NoteAppended(index);
   if (observer_) observer_->LinesInserted();
 }
 
 void DigestDocument::ReplaceLine(int index, std::string text) {
-  std::string& line = lines_[static_cast<std::size_t>(index)];
+  const std::string_view line = Line(index);
   if (IsCommentLine(line) != IsCommentLine(text) || LinePath(line) != LinePath(text)) index_->Invalidate();
-  line = std::move(text);
+  try {
+    lines_->Replace(static_cast<std::size_t>(index), text);
+  } catch (const std::bad_alloc&) {
+    throw ListInsertError();
+  }
   if (observer_) observer_->LineChanged(index);
   SetSelected(index, false);
 }
@@ -100,7 +110,7 @@ void DigestDocument::DeleteLine(int index) {
   const auto at = static_cast<std::size_t>(index);
   if (observer_) observer_->LinesAboutToBeRemoved(index, index);
   if (selected_[at]) --selectedCount_;
-  lines_.erase(lines_.begin() + index);
+  lines_->Erase(at, at);
   selected_.erase(selected_.begin() + index);
   index_->Invalidate();
   if (observer_) observer_->LinesRemoved();
@@ -121,7 +131,7 @@ void DigestDocument::DeleteSelectedLines() {
       int first = last;
       while (first > 0 && selected_[static_cast<std::size_t>(first - 1)]) --first;
       if (observer_) observer_->LinesAboutToBeRemoved(first, last);
-      lines_.erase(lines_.begin() + first, lines_.begin() + last + 1);
+      lines_->Erase(static_cast<std::size_t>(first), static_cast<std::size_t>(last));
       selected_.erase(selected_.begin() + first, selected_.begin() + last + 1);
       selectedCount_ -= last - first + 1;
       index_->Invalidate();
@@ -131,15 +141,8 @@ void DigestDocument::DeleteSelectedLines() {
     return;
   }
   if (observer_) observer_->LinesAboutToBeReset();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (selected_[i]) continue;
-    if (kept != i) lines_[kept] = std::move(lines_[i]);
-    selected_[kept] = 0;
-    ++kept;
-  }
-  lines_.resize(kept);
-  selected_.resize(kept);
+  lines_->RemoveUnless([this](std::size_t i) { return selected_[i] == 0; });
+  selected_.assign(lines_->Size(), 0);
   selectedCount_ = 0;
   index_->Invalidate();
   if (observer_) observer_->LinesReset();
@@ -147,8 +150,7 @@ void DigestDocument::DeleteSelectedLines() {
 
 void DigestDocument::Clear() {
   if (observer_) observer_->LinesAboutToBeReset();
-  lines_.clear();
-  lines_.shrink_to_fit();
+  lines_->Clear();
   selected_.clear();
   selected_.shrink_to_fit();
   selectedCount_ = 0;
@@ -158,10 +160,10 @@ void DigestDocument::Clear() {
 
 std::string DigestDocument::WholeText() const {
   std::size_t size = 0;
-  for (const std::string& line : lines_) size += line.size() + 2;
+  for (int i = 0; i < Count(); ++i) size += Line(i).size() + 2;
   std::string text;
   text.reserve(size);
-  for (const std::string& line : lines_) text.append(line).append("\r\n");
+  for (int i = 0; i < Count(); ++i) text.append(Line(i)).append("\r\n");
   return text;
 }
 
@@ -318,8 +320,8 @@ void DigestDocument::ReprocessEntry(int index, bool updateMode) {
 void DigestDocument::ReprocessAll(bool updateMode) {
   WorkScope work(*this);
   std::vector<std::string> paths;
-  for (const std::string& line : lines_) {
-    if (!IsCommentLine(line)) paths.emplace_back(LinePath(line));
+  for (int i = 0; i < Count(); ++i) {
+    if (!IsCommentLine(Line(i))) paths.emplace_back(LinePath(Line(i)));
   }
   AddToWorkTotal(paths.size());
   AnnouncePaths(std::move(paths));
@@ -329,9 +331,9 @@ void DigestDocument::ReprocessAll(bool updateMode) {
 
 void DigestDocument::ClearMarker(int index) {
   if (index < 0 || index >= Count()) return;
-  const std::string& line = Line(index);
+  const std::string_view line = Line(index);
   if (IsCommentLine(line) || line.size() < kMarkerColumn) return;
-  std::string cleared = line;
+  std::string cleared(line);
   cleared[kMarkerColumn - 1] = kUnchangedMarker;
   ReplaceLine(index, std::move(cleared));
 }

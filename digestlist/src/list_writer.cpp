@@ -27,7 +27,7 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
   constexpr std::size_t kColumnsBeforePath = kPathColumn - 1;
   std::string text;
   for (int index = 0; index < Count(); ++index) {
-    const std::string& line = Line(index);
+    const std::string_view line = Line(index);
     text.clear();
     if (IsCommentLine(line)) {
       text.append(line);

@@ -17,9 +17,9 @@ int LinePathIndex::Find(std::string_view path) {
   const std::uint32_t hash = HashOf(path);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint32_t slot = slots_[i];
-    if (slot == kEmpty) return -1;
-    if (hashes_[i] == hash && LinePath(lines_[slot - 1]) == path) return static_cast<int>(slot - 1);
+    const Slot& slot = slots_[i];
+    if (slot.line == kEmpty) return -1;
+    if (slot.hash == hash && LinePath(lines_.Text(slot.line - 1)) == path) return static_cast<int>(slot.line - 1);
   }
 }
 
@@ -30,7 +30,7 @@ void LinePathIndex::ReserveForAppend() {
 
 void LinePathIndex::NoteAppended(int index) {
   if (stale_) return;
-  const std::string& line = lines_[static_cast<std::size_t>(index)];
+  const std::string_view line = lines_.Text(static_cast<std::size_t>(index));
   if (IsCommentLine(line)) return;
   ReserveForAppend();
   Insert(static_cast<std::uint32_t>(index), HashOf(LinePath(line)));
@@ -38,16 +38,17 @@ void LinePathIndex::NoteAppended(int index) {
 
 void LinePathIndex::Clear() {
   slots_.clear();
-  hashes_.clear();
+  slots_.shrink_to_fit();
   used_ = 0;
   stale_ = false;
 }
 
 void LinePathIndex::Rebuild() {
   Clear();
-  Grow(2 * lines_.size() + 2);
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (!IsCommentLine(lines_[i])) Insert(static_cast<std::uint32_t>(i), HashOf(LinePath(lines_[i])));
+  Grow(2 * lines_.Size() + 2);
+  for (std::size_t i = 0; i < lines_.Size(); ++i) {
+    const std::string_view line = lines_.Text(i);
+    if (!IsCommentLine(line)) Insert(static_cast<std::uint32_t>(i), HashOf(LinePath(line)));
   }
 }
 
@@ -55,32 +56,28 @@ void LinePathIndex::Grow(std::size_t minimumSlots) {
   std::size_t size = 16;
   while (size < minimumSlots) size *= 2;
   if (size <= slots_.size()) return;
-  std::vector<std::uint32_t> oldSlots(size, kEmpty);
-  std::vector<std::uint32_t> oldHashes(size, 0);
-  oldSlots.swap(slots_);
-  oldHashes.swap(hashes_);
+  std::vector<Slot> old(size);
+  old.swap(slots_);
   const std::size_t mask = size - 1;
-  for (std::size_t i = 0; i < oldSlots.size(); ++i) {
-    if (oldSlots[i] == kEmpty) continue;
-    std::size_t j = oldHashes[i] & mask;
-    while (slots_[j] != kEmpty) j = (j + 1) & mask;
-    slots_[j] = oldSlots[i];
-    hashes_[j] = oldHashes[i];
+  for (const Slot& slot : old) {
+    if (slot.line == kEmpty) continue;
+    std::size_t j = slot.hash & mask;
+    while (slots_[j].line != kEmpty) j = (j + 1) & mask;
+    slots_[j] = slot;
   }
 }
 
 void LinePathIndex::Insert(std::uint32_t lineIndex, std::uint32_t hash) {
-  const std::string_view path = LinePath(lines_[lineIndex]);
+  const std::string_view path = LinePath(lines_.Text(lineIndex));
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint32_t slot = slots_[i];
-    if (slot == kEmpty) {
-      slots_[i] = lineIndex + 1;
-      hashes_[i] = hash;
+    Slot& slot = slots_[i];
+    if (slot.line == kEmpty) {
+      slot = Slot{lineIndex + 1, hash};
       ++used_;
       return;
     }
-    if (hashes_[i] == hash && LinePath(lines_[slot - 1]) == path) return;
+    if (slot.hash == hash && LinePath(lines_.Text(slot.line - 1)) == path) return;
   }
 }
 

@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "line_store.h"
+
 namespace provendex {
 
 class LinePathIndex {
  public:
   // The lines are owned by the document; the index only holds their numbers.
-  explicit LinePathIndex(const std::vector<std::string>& lines) : lines_(lines) {}
+  explicit LinePathIndex(const LineStore& lines) : lines_(lines) {}
 
   // -1 when no digest line has `path`.
   int Find(std::string_view path);
@@ -35,11 +37,15 @@ class LinePathIndex {
   void Insert(std::uint32_t lineIndex, std::uint32_t hash);
   static std::uint32_t HashOf(std::string_view path);
 
-  const std::vector<std::string>& lines_;
-  // Slot value: line index + 1 (0 = empty); the path's hash kept beside it so
-  // most mismatches never touch the line text.
-  std::vector<std::uint32_t> slots_;
-  std::vector<std::uint32_t> hashes_;
+  // Line index + 1 (0 = empty), with the path's hash beside it in the same
+  // cache line, so most mismatches never touch the line text.
+  struct Slot {
+    std::uint32_t line = kEmpty;
+    std::uint32_t hash = 0;
+  };
+
+  const LineStore& lines_;
+  std::vector<Slot> slots_;
   std::size_t used_ = 0;
   bool stale_ = false;
 };

@@ -262,7 +262,7 @@ TEST_F(DigestDocumentTest, ClearMarkerChangesOnlyColumn34AndUnselects) {
   DigestDocument doc(front_, TestOptions());
   const std::string path = Write("a.txt", "abc");
   doc.ProcessFile(path, kXyzDigest, false);
-  std::string expected = doc.Line(0);
+  std::string expected(doc.Line(0));
   ASSERT_EQ(expected[kMarkerColumn - 1], '*');
   expected[kMarkerColumn - 1] = ':';
   doc.ClearMarker(0);
@@ -270,7 +270,7 @@ TEST_F(DigestDocumentTest, ClearMarkerChangesOnlyColumn34AndUnselects) {
   EXPECT_FALSE(doc.Selected(0));
 
   doc.StoreEntry("/short", "", "x");  // a line shorter than 34 characters is left alone
-  const std::string shortLine = doc.Line(1);
+  const std::string shortLine(doc.Line(1));
   doc.ClearMarker(1);
   doc.ClearMarker(7);
   doc.ClearMarker(-1);
@@ -477,6 +477,43 @@ TEST_F(DigestDocumentWorkTest, ProviderThatDigestsAheadIsToldThePathsInTheOrderT
   doc.ReprocessAll(false);
   EXPECT_EQ(recording.expected, recording.asked);
   EXPECT_EQ(front_.progressSeen.back().filesTotal, 12u);
+}
+
+}  // namespace
+}  // namespace provendex
+
+namespace provendex {
+namespace {
+
+TEST(DigestDocumentStorage, LinesKeepTheirTextWhenTheListIsCompacted) {
+  testing::ScriptedFrontEnd front;
+  DigestDocument doc(front);
+  constexpr int kLines = 30000;  // over a MiB of text, so removing most of it compacts
+  auto pathOf = [](int i) { return "/collection/folder-" + std::to_string(i % 97) + "/file-" + std::to_string(i); };
+  auto lineOf = [&](int i, char marker) {
+    return std::string(32, 'a' + i % 26) + " " + marker + " 01/01/01 00:00:00 : " + pathOf(i);
+  };
+  for (int i = 0; i < kLines; ++i) {
+    doc.StoreEntry(pathOf(i), "01/01/01 00:00:00", std::string(32, 'a' + i % 26));
+  }
+  for (int i = 0; i < kLines; ++i) {
+    if (i % 3 != 1) doc.SetSelected(i, true);
+  }
+  doc.DeleteSelectedLines();
+  ASSERT_EQ(doc.Count(), kLines / 3);
+  for (int k = 0; k < doc.Count(); ++k) {
+    ASSERT_EQ(doc.Line(k), lineOf(3 * k + 1, ':'));
+    ASSERT_EQ(doc.FindEntry(pathOf(3 * k + 1)), k);
+  }
+  // Lines removed one at a time from the front, and the removed paths stored again.
+  for (int k = 0; k < 1000; ++k) doc.DeleteLine(0);
+  for (int i = 0; i < 3000; ++i) doc.StoreEntry(pathOf(3 * i + 1), "01/01/01 00:00:00", std::string(32, 'a' + (3 * i + 1) % 26));
+  ASSERT_EQ(doc.Count(), kLines / 3);
+  for (int k = 0; k < doc.Count(); ++k) {
+    const int i = k < kLines / 3 - 1000 ? 3 * (k + 1000) + 1 : 3 * (k - (kLines / 3 - 1000)) + 1;
+    ASSERT_EQ(doc.Line(k), lineOf(i, ':')) << k;
+    ASSERT_EQ(doc.FindEntry(pathOf(i)), k);
+  }
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 
 inline std::vector<std::string> Lines(const DigestDocument& doc) {
   std::vector<std::string> lines;
-  for (int i = 0; i < doc.Count(); ++i) lines.push_back(doc.Line(i));
+  for (int i = 0; i < doc.Count(); ++i) lines.emplace_back(doc.Line(i));
   return lines;
 }
 

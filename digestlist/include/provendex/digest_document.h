@@ -40,6 +40,7 @@ std::string_view LinePath(std::string_view line);
 bool IsCommentLine(std::string_view line);
 
 class LinePathIndex;
+class LineStore;
 
 // Raised when the list can take no further line.
 class ListInsertError : public std::runtime_error {
@@ -84,8 +85,9 @@ class DigestDocument {
   const Options& Settings() const { return options_; }
 
   // --- The list --------------------------------------------------------------
-  int Count() const { return static_cast<int>(lines_.size()); }
-  const std::string& Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
+  int Count() const;
+  // The text of a line; valid until the list next changes.
+  std::string_view Line(int index) const;
   bool Selected(int index) const { return selected_[static_cast<std::size_t>(index)] != 0; }
   void SetSelected(int index, bool selected);
   int SelectedCount() const { return selectedCount_; }
@@ -178,7 +180,7 @@ class DigestDocument {
   DigestProvider* provider_ = &fileDigestProvider_;
   TQelTreeWalker treeWalker_;
 
-  std::vector<std::string> lines_;
+  std::unique_ptr<LineStore> lines_;
   std::vector<unsigned char> selected_;
   int selectedCount_ = 0;
   std::unique_ptr<LinePathIndex> index_;
