@@ -3,6 +3,9 @@
 
 #include "provendex/command_line.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -40,20 +43,57 @@ CommandLineMode SelectCommandLineMode(const std::vector<std::string>& arguments)
   return {};
 }
 
+namespace {
+
+bool IsListFile(const std::string& path, PathRules rules) {
+  return ExtensionPart(LowerCased(path), rules) == ".md5";
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Tells a provider that digests ahead about the run of plain files that
+// starts at `first`; folders and lists announce their own files.
+std::size_t AnnounceFileRun(DigestDocument& doc, const std::vector<std::string>& arguments,
+                            std::size_t first) {
+  std::vector<std::string> files;
+  std::size_t end = first;
+  for (; end < arguments.size(); ++end) {
+    if (IsListFile(arguments[end], doc.Settings().pathRules) || IsFolder(arguments[end])) break;
+    files.push_back(arguments[end]);
+  }
+  doc.AddToWorkTotal(files.size());
+  doc.AnnouncePaths(std::move(files));
+  return end;
+}
+
+}  // namespace
+
 void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arguments) {
   if (arguments.size() < 2) return;
   const CommandLineMode mode = SelectCommandLineMode(arguments);
   const PathRules rules = doc.Settings().pathRules;
+  DigestDocument::WorkScope work(doc);
+  std::size_t announcedUpTo = mode.firstFileArgument;
 
-  for (std::size_t index = mode.firstFileArgument; index < arguments.size(); ++index) {
+  for (std::size_t index = mode.firstFileArgument; index < arguments.size() && !doc.CancelRequested();
+       ++index) {
     std::string path = arguments[index];
     ToLongPathName(path);
-    if (ExtensionPart(LowerCased(path), rules) != ".md5") {
+    if (!IsListFile(path, rules)) {
+      if (index >= announcedUpTo && doc.Provider().WantsLookAhead()) {
+        announcedUpTo = std::max(index + 1, AnnounceFileRun(doc, arguments, index));
+      }
       doc.ProcessFile(path, "", mode.updateMode);
       continue;
     }
     doc.OpenDigestFile(path, mode.updateMode);
     if (!mode.batch) continue;
+    // A list whose reading was cancelled part-way is not written back: the
+    // lines not yet read would be lost from it.
+    if (doc.CancelRequested()) break;
     // Written back in place, markers cleared, paths relative to its folder;
     // also when it could not be read, which creates it where the folder allows.
     if (!doc.SaveDigestList(path, "", /*clearMarkers=*/true)) {

@@ -127,6 +127,24 @@ class ListLineReader {
 
 enum class Reading { ProcessEveryFile, LoadRecordedLines };
 
+// The full paths the list file names, in order, for a provider that digests
+// ahead: the list is read once more, by the same rules, before its lines are
+// processed.
+std::vector<std::string> RecordedPaths(const std::string& path, const std::string& listDirectory,
+                                       const std::string& listDrive, PathRules rules) {
+  std::vector<std::string> paths;
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) return paths;
+  ListLineReader reader(fd);
+  std::string line;
+  for (bool more = true; more;) {
+    more = reader.ReadLine(line);
+    if (IsCommentLine(line) || LinePath(line).empty()) continue;
+    paths.push_back(ResolveRecordedPath(LinePath(line), listDirectory, listDrive, rules));
+  }
+  return paths;
+}
+
 // The steps both readers share. Everything the read needs (the file, the
 // line, the list file's folder and drive) is local, so a second read started
 // from a pending message leaves this one alone.
@@ -147,9 +165,16 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   const std::string listDirectory = DirectoryPart(path, rules);
   const std::string listDrive = DrivePart(path, rules);
 
+  DigestDocument::WorkScope work(doc);
+  if (reading == Reading::ProcessEveryFile && doc.Provider().WantsLookAhead()) {
+    std::vector<std::string> paths = RecordedPaths(path, listDirectory, listDrive, rules);
+    doc.AddToWorkTotal(paths.size());
+    doc.AnnouncePaths(std::move(paths));
+  }
+
   std::string line;
   bool lastReadSucceeded = true;
-  while (lastReadSucceeded) {
+  while (lastReadSucceeded && !doc.CancelRequested()) {
     lastReadSucceeded = reader.ReadLine(line);
     // The line of a failed read is handled all the same: the head of an
     // over-long line, or the empty line met at the end of the file.
@@ -170,6 +195,9 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     doc.Front().ProcessPendingMessages();
   }
 
+  // A read cancelled part-way does not make the list current: a later Save
+  // would write the part that was read over the whole file.
+  if (doc.CancelRequested()) return true;
   doc.SetStatusText("Finished : " + path);
   doc.SetCurrentFile(path);
   doc.SetSaveDialogFileName(doc.CurrentFile());

@@ -1,0 +1,100 @@
+// Work that a provider digests ahead, and work cancelled part-way, through the
+// list reader and the command line.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "provendex/command_line.h"
+#include "provendex/digest_document.h"
+#include "scripted_front_end.h"
+
+namespace provendex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what it is told ahead and what it is asked, and digests directly.
+class RecordingProvider : public DigestProvider {
+ public:
+  bool WantsLookAhead() const override { return true; }
+  void Expect(const std::vector<std::string>& paths) override {
+    expected.insert(expected.end(), paths.begin(), paths.end());
+  }
+  bool Digest(const std::string& path, std::string& text) override {
+    asked.push_back(path);
+    return FileDigestProvider().Digest(path, text);
+  }
+  std::vector<std::string> expected, asked;
+};
+
+class LookAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pdx-ahead-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Write(const std::string& name, const std::string& content) {
+    const fs::path path = fs::path(root_) / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+  // A list recording `count` files of the folder "data" beside it.
+  std::string MakeList(int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+      Write("data/f" + std::to_string(i), "content " + std::to_string(i));
+      list += std::string(32, '0') + " : 12/15/26 01:52:44 : data/f" + std::to_string(i) + "\r\n";
+    }
+    return Write("list.md5", list);
+  }
+
+  std::string root_;
+  testing::ScriptedFrontEnd front_;
+};
+
+TEST_F(LookAheadTest, ListReaderAnnouncesEveryRecordedFileInOrder) {
+  DigestDocument doc(front_);
+  RecordingProvider provider;
+  doc.SetDigestProvider(&provider);
+  doc.OpenDigestFile(MakeList(5), false);
+  EXPECT_EQ(provider.asked.size(), 5u);
+  EXPECT_EQ(provider.expected, provider.asked);
+  EXPECT_EQ(front_.progressSeen.back().filesTotal, 5u);
+}
+
+TEST_F(LookAheadTest, CommandLineAnnouncesRunsOfPlainFiles) {
+  DigestDocument doc(front_);
+  RecordingProvider provider;
+  doc.SetDigestProvider(&provider);
+  const std::string a = Write("a", "1"), b = Write("b", "2"), c = Write("sub/c", "3"), d = Write("d", "4");
+  ProcessCommandLine(doc, {"provendex", a, b, root_ + "/sub", d});
+  EXPECT_EQ(provider.asked, (std::vector<std::string>{a, b, c, d}));
+  EXPECT_EQ(provider.expected, provider.asked);
+  EXPECT_EQ(front_.workStarts, 1) << "the whole command line is one piece of work";
+}
+
+TEST_F(LookAheadTest, ListReadCancelledPartWayIsNotMadeCurrentNorWrittenBack) {
+  DigestDocument doc(front_);
+  const std::string list = MakeList(10);
+  const auto before = fs::last_write_time(list);
+  const std::string content = [&] { std::ifstream in(list, std::ios::binary); return std::string(std::istreambuf_iterator<char>(in), {}); }();
+  front_.onProgress = [&doc](const WorkProgress& progress) {
+    if (progress.filesDone == 3) doc.RequestCancel();
+  };
+  ProcessCommandLine(doc, {"provendex", "recalc", list});
+
+  EXPECT_EQ(doc.Count(), 3);
+  EXPECT_EQ(doc.CurrentFile(), "");
+  EXPECT_EQ(doc.StatusText(), "Cancelled");
+  std::ifstream in(list, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << "the list file is left whole";
+  EXPECT_EQ(fs::last_write_time(list), before);
+}
+
+}  // namespace
+}  // namespace provendex
