@@ -1,19 +1,24 @@
 // The front end of provendex-cli: no person to ask and no window. Each
 // information box becomes its text on standard error, every question is
-// answered No and every dialog is cancelled.
+// answered No and every dialog is cancelled. Long work shows one line of
+// progress on standard error when that is a terminal.
 #pragma once
 
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "progress_line.h"
 #include "provendex/front_end.h"
 
 namespace provendex::cli {
 
 class CliFrontEnd final : public FrontEnd {
  public:
+  explicit CliFrontEnd(bool showProgress) : progress_(showProgress) {}
+
   void InformationBox(const std::string& text, const std::string& /*caption*/) override {
+    progress_.Erase();
     // The text keeps its own line feed: a two-line box gives two lines.
     std::fprintf(stderr, "provendex-cli: %s\n", text.c_str());
   }
@@ -24,11 +29,15 @@ class CliFrontEnd final : public FrontEnd {
   // Nothing is queued: there is no window.
   void ProcessPendingMessages() override {}
   void CloseMainWindow() override { closeRequested_ = true; }
+  void WorkStarted() override { progress_.Start(); }
+  void WorkProgressed(const WorkProgress& progress) override { progress_.Show(progress); }
+  void WorkFinished(bool /*cancelled*/) override { progress_.Erase(); }
 
   bool CloseRequested() const { return closeRequested_; }
 
  private:
   bool closeRequested_ = false;
+  ProgressLine progress_;
 };
 
 }  // namespace provendex::cli

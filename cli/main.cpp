@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli_front_end.h"
+#include "provendex/parallel_digest_provider.h"
 #include "provendex/command_line.h"
 #include "provendex/digest_document.h"
 #include "usage.h"
@@ -48,7 +51,16 @@ int main(int argc, char** argv) {
   // The timestamp text and lower-casing follow the user's locale.
   std::setlocale(LC_ALL, "");
 
-  const std::vector<std::string> arguments(argv, argv + argc);
+  std::vector<std::string> arguments(argv, argv + argc);
+  bool quiet = false;
+  for (std::size_t index = 1; index < arguments.size();) {
+    if (arguments[index] == "--quiet" || arguments[index] == "-q") {
+      quiet = true;
+      arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(index));
+    } else {
+      ++index;
+    }
+  }
   if (arguments.size() < 2) return UsageError("no file, folder or list named");
   for (std::size_t index = 1; index < arguments.size(); ++index) {
     const std::string_view argument = arguments[index];
@@ -66,8 +78,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  provendex::cli::CliFrontEnd frontEnd;
+  provendex::cli::CliFrontEnd frontEnd(/*showProgress=*/!quiet && ::isatty(STDERR_FILENO));
   provendex::DigestDocument doc(frontEnd);
+  // Files are digested ahead on every core while the list is written in order.
+  provendex::ParallelDigestProvider digestAhead;
+  doc.SetDigestProvider(&digestAhead);
   int failure = kExitClean;
   try {
     provendex::ProcessCommandLine(doc, arguments);

@@ -4,7 +4,7 @@
 namespace provendex::cli {
 
 inline constexpr const char* kUsageLine =
-    "Usage: provendex-cli [recalc|update|recalc_so|update_so] [FILE|FOLDER|LIST.md5]...\n";
+    "Usage: provendex-cli [--quiet] [recalc|update|recalc_so|update_so] [FILE|FOLDER|LIST.md5]...\n";
 
 inline constexpr const char* kHelpText =
     "Records the MD5 digest of files in a digest list (.md5) and re-checks them later.\n"
@@ -46,6 +46,7 @@ inline constexpr const char* kHelpText =
     "  provendex-cli /media/backup/photos.md5; echo \"exit status $?\"\n"
     "\n"
     "Options:\n"
+    "  --quiet    no progress line (shown on a terminal during long work)\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 

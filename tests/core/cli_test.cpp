@@ -128,6 +128,13 @@ TEST_F(CliTest, OptionsAndWrongArguments) {
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("provendex-cli ")) << version.out;
 
+  // --quiet stands anywhere and leaves the mode word in first place.
+  const std::string list = Write("quiet.md5", "");
+  const CliRun quietBatch = Run("", {"--quiet", "recalc", At("a.jpg"), list});
+  EXPECT_EQ(quietBatch.status, 0) << quietBatch.err;
+  EXPECT_EQ(quietBatch.err, "");
+  EXPECT_NE(ReadBytes(list).find(" : a.jpg\r\n"), std::string::npos) << ReadBytes(list);
+
   const CliRun files = Run("", {"a.jpg"});
   EXPECT_EQ(files.status, 0);
   EXPECT_EQ(files.out, DigestLine(kAbcDigest, ':', std::string(LineTimestamp(files.out)), At("a.jpg")) + "\n");
