@@ -43,7 +43,8 @@ class CliTest : public ListFileTest {
   // Runs the tool in `folder` (relative to the temporary folder).
   CliRun Run(const std::string& folder, const std::vector<std::string>& arguments) {
     std::string command = "cd " + Quoted(At(folder)) + " && " + Quoted(PROVENDEX_CLI_PATH);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
+    std::string command = "cd ";
+    command += Quoted(At(folder)) + " && " + Quoted(PROVENDEX_CLI_PATH);
     command += " >" + Quoted(At("out.txt")) + " 2>" + Quoted(At("err.txt")) + " </dev/null";
     const int raw = std::system(command.c_str());
     CliRun run;
