@@ -42,9 +42,9 @@ class CliTest : public ListFileTest {
  protected:
   // Runs the tool in `folder` (relative to the temporary folder).
   CliRun Run(const std::string& folder, const std::vector<std::string>& arguments) {
-    std::string command = "cd " + Quoted(At(folder)) + " && " + Quoted(PROVENDEX_CLI_PATH);
     std::string command = "cd ";
     command += Quoted(At(folder)) + " && " + Quoted(PROVENDEX_CLI_PATH);
+    for (const std::string& argument : arguments) command += " " + Quoted(argument);
     command += " >" + Quoted(At("out.txt")) + " 2>" + Quoted(At("err.txt")) + " </dev/null";
     const int raw = std::system(command.c_str());
     CliRun run;
