@@ -10,8 +10,8 @@
 
 namespace provendex::md5_detail {
 
-// The widest kernel: sixteen 32-bit lanes in a 512-bit register.
-inline constexpr std::size_t kMaxLanes = 16;
+// The widest kernel: two groups of sixteen 32-bit lanes in 512-bit registers.
+inline constexpr std::size_t kMaxLanes = 32;
 
 // The chaining words A, B, C, D of up to kMaxLanes streams, one array per
 // word so that a vector load takes one word of every lane.
@@ -44,15 +44,16 @@ struct LaneKernel {
   LaneTransform transform;
 };
 
-// Standard C++: four lanes, written so that compilers interleave or vectorise
-// them.
+// Standard C++: four lanes as four interleaved scalar chains.
 LaneKernel PortableLaneKernel();
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PROVENDEX_HAVE_X86_LANE_KERNELS 1
-// Eight lanes; call only where the processor has AVX2.
+// Sixteen lanes in two groups of eight; call only where the processor has
+// AVX2.
 LaneKernel Avx2LaneKernel();
-// Sixteen lanes; call only where the processor has AVX-512F and AVX-512VL.
+// Thirty-two lanes in two groups of sixteen; call only where the processor
+// has AVX-512F and AVX-512VL.
 LaneKernel Avx512LaneKernel();
 #else
 #define PROVENDEX_HAVE_X86_LANE_KERNELS 0

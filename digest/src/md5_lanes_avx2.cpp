@@ -1,5 +1,5 @@
-// Eight streams of MD5 side by side in the 32-bit lanes of AVX2 registers.
-// AVX2 has neither three-input logic nor rotates, so F, G, H and I take two
+// Sixteen streams of MD5 side by side in the 32-bit lanes of AVX2 registers,
+// eight to a register. AVX2 has neither three-input logic nor rotates, so F, G, H and I take two
 // or three instructions and a rotate takes three.
 #include "md5_lanes.h"
 
@@ -14,7 +14,10 @@
 namespace provendex::md5_detail {
 namespace {
 
-constexpr std::size_t kLanes = 8;
+// Two groups of eight lanes, interleaved: one group's chain of dependent
+// instructions leaves most of the vector units idle.
+constexpr std::size_t kGroupLanes = 8;
+constexpr std::size_t kLanes = 2 * kGroupLanes;
 
 PROVENDEX_AVX2_TARGET inline __m256i F(__m256i b, __m256i c, __m256i d) {
   return _mm256_xor_si256(d, _mm256_and_si256(b, _mm256_xor_si256(c, d)));
@@ -61,47 +64,65 @@ PROVENDEX_AVX2_TARGET inline void Transpose8x8(const __m256i in[8], __m256i out[
   }
 }
 
+PROVENDEX_AVX2_TARGET inline __m256i Load(const std::uint32_t* words) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(words));
+}
+PROVENDEX_AVX2_TARGET inline void Store(std::uint32_t* words, __m256i value) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(words), value);
+}
+
 PROVENDEX_AVX2_TARGET void TransformLanes(LaneStates& states, const unsigned char* const data[],
                                           std::size_t blocks) {
-  __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(states.a));
-  __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(states.b));
-  __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(states.c));
-  __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(states.d));
+  // Group 0 is lanes 0..7, group 1 lanes 8..15.
+  __m256i a0 = Load(states.a), a1 = Load(states.a + kGroupLanes);
+  __m256i b0 = Load(states.b), b1 = Load(states.b + kGroupLanes);
+  __m256i c0 = Load(states.c), c1 = Load(states.c + kGroupLanes);
+  __m256i d0 = Load(states.d), d1 = Load(states.d + kGroupLanes);
 
   for (std::size_t offset = 0; offset < 64 * blocks; offset += 64) {
-    __m256i low[8], high[8], x[16];
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      low[l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data[l] + offset));
-      high[l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data[l] + offset + 32));
+    __m256i low[kGroupLanes], high[kGroupLanes], x0[16], x1[16];
+    for (std::size_t group = 0; group < 2; ++group) {
+      for (std::size_t l = 0; l < kGroupLanes; ++l) {
+        const unsigned char* block = data[group * kGroupLanes + l] + offset;
+        low[l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+        high[l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+      }
+      __m256i* x = group == 0 ? x0 : x1;
+      Transpose8x8(low, x);
+      Transpose8x8(high, x + 8);
     }
-    Transpose8x8(low, x);
-    Transpose8x8(high, x + 8);
-    const __m256i aa = a, bb = b, cc = c, dd = d;
+    const __m256i aa0 = a0, bb0 = b0, cc0 = c0, dd0 = d0;
+    const __m256i aa1 = a1, bb1 = b1, cc1 = c1, dd1 = d1;
 
-#define STEP(n, fn, first, second, third, fourth, word, s, t)                                      \
-  first = _mm256_add_epi32(first, _mm256_add_epi32(x[word], _mm256_set1_epi32(static_cast<int>(t)))); \
-  KeepOrder(first);                                                                              \
-  first = _mm256_add_epi32(first, fn(second, third, fourth));                                    \
-  first = _mm256_add_epi32(Rotl<s>(first), second);
+#define STEP_GROUP(group, fn, first, second, third, fourth, word, s, t)                                   \
+  first##group = _mm256_add_epi32(first##group,                                                           \
+                                  _mm256_add_epi32(x##group[word], _mm256_set1_epi32(static_cast<int>(t)))); \
+  KeepOrder(first##group);                                                                                \
+  first##group = _mm256_add_epi32(first##group, fn(second##group, third##group, fourth##group));          \
+  first##group = _mm256_add_epi32(Rotl<s>(first##group), second##group);
+#define STEP(n, fn, first, second, third, fourth, word, s, t)   \
+  STEP_GROUP(0, fn, first, second, third, fourth, word, s, t) \
+  STEP_GROUP(1, fn, first, second, third, fourth, word, s, t)
     PROVENDEX_MD5_STEPS(STEP)
 #undef STEP
+#undef STEP_GROUP
 
-    a = _mm256_add_epi32(a, aa);
-    b = _mm256_add_epi32(b, bb);
-    c = _mm256_add_epi32(c, cc);
-    d = _mm256_add_epi32(d, dd);
+    a0 = _mm256_add_epi32(a0, aa0), a1 = _mm256_add_epi32(a1, aa1);
+    b0 = _mm256_add_epi32(b0, bb0), b1 = _mm256_add_epi32(b1, bb1);
+    c0 = _mm256_add_epi32(c0, cc0), c1 = _mm256_add_epi32(c1, cc1);
+    d0 = _mm256_add_epi32(d0, dd0), d1 = _mm256_add_epi32(d1, dd1);
   }
 
-  _mm256_store_si256(reinterpret_cast<__m256i*>(states.a), a);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(states.b), b);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(states.c), c);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(states.d), d);
+  Store(states.a, a0), Store(states.a + kGroupLanes, a1);
+  Store(states.b, b0), Store(states.b + kGroupLanes, b1);
+  Store(states.c, c0), Store(states.c + kGroupLanes, c1);
+  Store(states.d, d0), Store(states.d + kGroupLanes, d1);
 }
 
 }  // namespace
 
-// A pass costs about what 2.5 single-stream blocks cost.
-LaneKernel Avx2LaneKernel() { return {"avx2 x8", kLanes, 3, TransformLanes}; }
+// A pass costs about what three single-stream blocks cost.
+LaneKernel Avx2LaneKernel() { return {"avx2 2x8", kLanes, 3, TransformLanes}; }
 
 }  // namespace provendex::md5_detail
 

@@ -1,6 +1,7 @@
-// Sixteen streams of MD5 side by side in the 32-bit lanes of AVX-512
-// registers. One ternary-logic instruction computes each of F, G, H and I and
-// one instruction rotates, so a step is six instructions for sixteen streams.
+// Thirty-two streams of MD5 side by side in the 32-bit lanes of AVX-512
+// registers, sixteen to a register. One ternary-logic instruction computes
+// each of F, G, H and I and one instruction rotates, so a step is six
+// instructions for sixteen streams.
 #include "md5_lanes.h"
 
 #if PROVENDEX_HAVE_X86_LANE_KERNELS
@@ -20,7 +21,11 @@
 namespace provendex::md5_detail {
 namespace {
 
-constexpr std::size_t kLanes = 16;
+// Two groups of sixteen lanes. One group's steps form a chain of dependent
+// instructions that leaves most of the vector units idle; a second group,
+// interleaved with the first, about doubles the work done in the same time.
+constexpr std::size_t kGroupLanes = 16;
+constexpr std::size_t kLanes = 2 * kGroupLanes;
 
 // Truth tables of the auxiliary functions for operands (b, c, d), as
 // vpternlogd takes them: b = 0xf0, c = 0xcc, d = 0xaa.
@@ -72,45 +77,55 @@ PROVENDEX_AVX512_TARGET inline void Transpose16x16(const __m512i in[16], __m512i
 
 PROVENDEX_AVX512_TARGET void TransformLanes(LaneStates& states, const unsigned char* const data[],
                                             std::size_t blocks) {
-  __m512i a = _mm512_load_si512(states.a);
-  __m512i b = _mm512_load_si512(states.b);
-  __m512i c = _mm512_load_si512(states.c);
-  __m512i d = _mm512_load_si512(states.d);
+  // Group 0 is lanes 0..15, group 1 lanes 16..31.
+  __m512i a0 = _mm512_load_si512(states.a), a1 = _mm512_load_si512(states.a + kGroupLanes);
+  __m512i b0 = _mm512_load_si512(states.b), b1 = _mm512_load_si512(states.b + kGroupLanes);
+  __m512i c0 = _mm512_load_si512(states.c), c1 = _mm512_load_si512(states.c + kGroupLanes);
+  __m512i d0 = _mm512_load_si512(states.d), d1 = _mm512_load_si512(states.d + kGroupLanes);
 
   for (std::size_t offset = 0; offset < 64 * blocks; offset += 64) {
-    __m512i rows[16], x[16];
-    for (std::size_t l = 0; l < kLanes; ++l) rows[l] = _mm512_loadu_si512(data[l] + offset);
-    Transpose16x16(rows, x);
-    const __m512i aa = a, bb = b, cc = c, dd = d;
+    __m512i rows[kGroupLanes], x0[16], x1[16];
+    for (std::size_t l = 0; l < kGroupLanes; ++l) rows[l] = _mm512_loadu_si512(data[l] + offset);
+    Transpose16x16(rows, x0);
+    for (std::size_t l = 0; l < kGroupLanes; ++l) rows[l] = _mm512_loadu_si512(data[kGroupLanes + l] + offset);
+    Transpose16x16(rows, x1);
+    const __m512i aa0 = a0, bb0 = b0, cc0 = c0, dd0 = d0;
+    const __m512i aa1 = a1, bb1 = b1, cc1 = c1, dd1 = d1;
     // Hidden from the optimiser in every block, so the constants are read
     // from memory where they are used and not held in registers.
     const std::uint32_t* constants = kStepConstants;
     __asm__("" : "+r"(constants));
 
-#define STEP(n, fn, first, second, third, fourth, word, s, t)                                 \
-  first = _mm512_add_epi32(first, _mm512_add_epi32(x[word], _mm512_set1_epi32(static_cast<int>(constants[n])))); \
-  KeepOrder(first);                                                                         \
-  first = _mm512_add_epi32(first, _mm512_ternarylogic_epi32(second, third, fourth, k##fn)); \
-  first = _mm512_add_epi32(_mm512_rol_epi32(first, s), second);
+#define STEP_GROUP(group, n, fn, first, second, third, fourth, word, s)                            \
+  first##group = _mm512_add_epi32(                                                                 \
+      first##group, _mm512_add_epi32(x##group[word], _mm512_set1_epi32(static_cast<int>(constants[n])))); \
+  KeepOrder(first##group);                                                                         \
+  first##group = _mm512_add_epi32(first##group,                                                    \
+                                  _mm512_ternarylogic_epi32(second##group, third##group, fourth##group, k##fn)); \
+  first##group = _mm512_add_epi32(_mm512_rol_epi32(first##group, s), second##group);
+#define STEP(n, fn, first, second, third, fourth, word, s, t)    \
+  STEP_GROUP(0, n, fn, first, second, third, fourth, word, s) \
+  STEP_GROUP(1, n, fn, first, second, third, fourth, word, s)
     PROVENDEX_MD5_STEPS(STEP)
 #undef STEP
+#undef STEP_GROUP
 
-    a = _mm512_add_epi32(a, aa);
-    b = _mm512_add_epi32(b, bb);
-    c = _mm512_add_epi32(c, cc);
-    d = _mm512_add_epi32(d, dd);
+    a0 = _mm512_add_epi32(a0, aa0), a1 = _mm512_add_epi32(a1, aa1);
+    b0 = _mm512_add_epi32(b0, bb0), b1 = _mm512_add_epi32(b1, bb1);
+    c0 = _mm512_add_epi32(c0, cc0), c1 = _mm512_add_epi32(c1, cc1);
+    d0 = _mm512_add_epi32(d0, dd0), d1 = _mm512_add_epi32(d1, dd1);
   }
 
-  _mm512_store_si512(states.a, a);
-  _mm512_store_si512(states.b, b);
-  _mm512_store_si512(states.c, c);
-  _mm512_store_si512(states.d, d);
+  _mm512_store_si512(states.a, a0), _mm512_store_si512(states.a + kGroupLanes, a1);
+  _mm512_store_si512(states.b, b0), _mm512_store_si512(states.b + kGroupLanes, b1);
+  _mm512_store_si512(states.c, c0), _mm512_store_si512(states.c + kGroupLanes, c1);
+  _mm512_store_si512(states.d, d0), _mm512_store_si512(states.d + kGroupLanes, d1);
 }
 
 }  // namespace
 
-// A pass costs about what two single-stream blocks cost.
-LaneKernel Avx512LaneKernel() { return {"avx512 x16", kLanes, 2, TransformLanes}; }
+// A pass costs about what 2.2 single-stream blocks cost.
+LaneKernel Avx512LaneKernel() { return {"avx512 2x16", kLanes, 3, TransformLanes}; }
 
 }  // namespace provendex::md5_detail
 

@@ -59,31 +59,37 @@ void JobQueue::Stop() {
   workAvailable_.notify_all();
 }
 
-std::optional<JobQueue::Job> JobQueue::NextJob(bool wait) {
+bool JobQueue::Exchange(std::vector<Finished>& finished, std::uint64_t bytesRead, std::size_t wanted,
+                        bool wait, std::vector<Job>& jobs) {
+  bytesRead_.fetch_add(bytesRead, std::memory_order_relaxed);
+  filesDigested_.fetch_add(finished.size(), std::memory_order_relaxed);
   std::unique_lock lock(mutex_);
+  bool frontDone = false;
+  for (Finished& done : finished) {
+    const std::uint64_t front = frontTicket_.load(std::memory_order_relaxed);
+    if (done.ticket < front) continue;  // dropped meanwhile
+    Entry& entry = entries_[done.ticket - front];
+    bytesAhead_ += done.result.bytes;
+    entry.result = std::move(done.result);
+    entry.done = true;
+    frontDone = frontDone || done.ticket == front;
+  }
+  finished.clear();
+  if (frontDone && callerWaiting_) resultReady_.notify_one();
+
   if (wait) {
     ++waitingWorkers_;
     workAvailable_.wait(lock, [this] { return stopped_ || CanStartLocked(); });
     --waitingWorkers_;
   }
-  if (stopped_ || !CanStartLocked()) return std::nullopt;
-  const std::uint64_t ticket = nextToStart_++;
-  Job job{ticket, entries_[ticket - frontTicket_].path};
+  if (stopped_) return false;
+  for (; wanted > 0 && CanStartLocked(); --wanted) {
+    const std::uint64_t ticket = nextToStart_++;
+    jobs.push_back(Job{ticket, entries_[ticket - frontTicket_].path});
+  }
   // Another worker may be asleep while paths are left to start.
   if (waitingWorkers_ > 0 && CanStartLocked()) workAvailable_.notify_one();
-  return job;
-}
-
-void JobQueue::Finish(std::uint64_t ticket, FileDigestResult result) {
-  filesDigested_.fetch_add(1, std::memory_order_relaxed);
-  const std::lock_guard lock(mutex_);
-  const std::uint64_t front = frontTicket_.load(std::memory_order_relaxed);
-  if (ticket < front) return;  // dropped meanwhile
-  Entry& entry = entries_[ticket - front];
-  bytesAhead_ += result.bytes;
-  entry.result = std::move(result);
-  entry.done = true;
-  if (ticket == front && callerWaiting_) resultReady_.notify_one();
+  return true;
 }
 
 bool JobQueue::CanStartLocked() const {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,20 +33,26 @@ class JobQueue {
   FileDigestResult TakeFront();
   void DropFront();
   void Clear();
-  // Ends the workers' waits; NextJob gives nothing from now on.
+  // Ends the workers' waits; Exchange gives nothing from now on.
   void Stop();
 
   // --- Worker side -------------------------------------------------------------
-  // The next path to digest, in queue order, within the limits. With `wait`,
-  // blocks until there is one; empty once the queue is stopped (and, without
-  // `wait`, when there is nothing to start now).
-  std::optional<Job> NextJob(bool wait);
-  void Finish(std::uint64_t ticket, FileDigestResult result);
+  // A result a worker computed, waiting to be handed to the queue.
+  struct Finished {
+    std::uint64_t ticket;
+    FileDigestResult result;
+  };
+  // One visit of a worker, under one lock: hands over `finished` results
+  // (the vector is emptied) and `bytesRead`, then appends to `jobs` up to
+  // `wanted` paths to digest, in queue order, within the limits. With
+  // `wait`, blocks until there is at least one. False once the queue is
+  // stopped.
+  bool Exchange(std::vector<Finished>& finished, std::uint64_t bytesRead, std::size_t wanted, bool wait,
+                std::vector<Job>& jobs);
   // True once the caller no longer wants the result: reading can stop.
   bool Abandoned(std::uint64_t ticket) const {
     return ticket < frontTicket_.load(std::memory_order_relaxed) || stopped_.load(std::memory_order_relaxed);
   }
-  void CountBytesRead(std::uint64_t bytes) { bytesRead_.fetch_add(bytes, std::memory_order_relaxed); }
 
   // --- Progress ----------------------------------------------------------------
   std::uint64_t FilesDigested() const { return filesDigested_.load(std::memory_order_relaxed); }

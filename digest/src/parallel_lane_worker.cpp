@@ -45,7 +45,7 @@ LaneWorker::~LaneWorker() {
 
 void LaneWorker::Run() {
   for (;;) {
-    if (!FillIdleLanes()) return;
+    if (!ExchangeWithQueue()) return;
 
     bool anyFinished = false;
     for (Lane& lane : lanes_) {
@@ -75,25 +75,31 @@ void LaneWorker::Run() {
   }
 }
 
-bool LaneWorker::FillIdleLanes() {
-  for (Lane& lane : lanes_) {
-    while (!lane.busy) {
-      // Wait only when the worker has nothing else to do.
-      const bool nothingBusy =
-          std::none_of(lanes_.begin(), lanes_.end(), [](const Lane& other) { return other.busy; });
-      std::optional<JobQueue::Job> job = queue_.NextJob(nothingBusy);
-      if (!job) return !nothingBusy;  // an empty wait means the queue stopped
-      Start(lane, std::move(*job));
+bool LaneWorker::ExchangeWithQueue() {
+  for (;;) {
+    const std::size_t idle = static_cast<std::size_t>(
+        std::count_if(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return !lane.busy; }));
+    if (idle == 0 && finished_.empty()) return true;
+    // Wait only when the worker has nothing else to do.
+    if (!queue_.Exchange(finished_, bytesRead_, idle, idle == lanes_.size(), jobs_)) return false;
+    bytesRead_ = 0;
+    if (jobs_.empty()) return true;
+    auto lane = lanes_.begin();
+    for (JobQueue::Job& job : jobs_) {
+      while (lane->busy) ++lane;
+      Start(*lane, std::move(job));
     }
+    jobs_.clear();
+    // Files that could not be opened left their lanes idle: fill them too.
+    if (finished_.empty()) return true;
   }
-  return true;
 }
 
 void LaneWorker::Start(Lane& lane, JobQueue::Job job) {
   off_t size = 0;
   const int fd = digest_io::OpenRegularFile(job.path, &size);
   if (fd < 0) {
-    queue_.Finish(job.ticket, FileDigestResult{});
+    finished_.push_back({job.ticket, FileDigestResult{}});
     return;
   }
   if (size > kSequentialAdviceSize) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -119,7 +125,7 @@ void LaneWorker::Refill(Lane& lane) {
     const std::size_t got = digest_io::ReadSome(lane.fd, lane.buffer + lane.end, wanted);
     lane.end += got;
     lane.read += got;
-    queue_.CountBytesRead(got);
+    bytesRead_ += got;
     // A read that returns less than asked and reaches the size the file had
     // when it was opened has met the end: the read of nothing that would
     // confirm it is saved, one system call of the four or five a small file
@@ -141,9 +147,8 @@ void LaneWorker::Finish(Lane& lane) {
   result.opened = true;
   result.digestText = DigestText(digest);
   result.bytes = lane.hashed + lane.Pending();
-  const std::uint64_t ticket = lane.ticket;
+  finished_.push_back({lane.ticket, std::move(result)});
   Release(lane);
-  queue_.Finish(ticket, std::move(result));
 }
 
 void LaneWorker::Release(Lane& lane) {

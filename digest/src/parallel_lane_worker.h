@@ -41,10 +41,11 @@ class LaneWorker {
     std::size_t Pending() const { return end - begin; }
   };
 
-  // Gives every idle lane a file; returns false once the queue is stopped.
-  bool FillIdleLanes();
-  // Opens the job's file into `lane`; a file that cannot be opened is
-  // reported at once and the lane stays idle.
+  // Hands the finished results to the queue and gives idle lanes new files;
+  // returns false once the queue is stopped.
+  bool ExchangeWithQueue();
+  // Opens the job's file into `lane`; a file that cannot be opened becomes
+  // a finished result at once and the lane stays idle.
   void Start(Lane& lane, JobQueue::Job job);
   // Reads until the lane holds a whole block or its file has ended.
   void Refill(Lane& lane);
@@ -62,6 +63,11 @@ class LaneWorker {
   std::unique_ptr<unsigned char[]> buffers_;
   std::vector<Lane> lanes_;
   md5_detail::LaneStates states_{};
+  // Passed to the queue at the next exchange, so that it is locked once per
+  // round of the worker rather than twice per file.
+  std::vector<JobQueue::Finished> finished_;
+  std::uint64_t bytesRead_ = 0;
+  std::vector<JobQueue::Job> jobs_;
 };
 
 }  // namespace provendex::parallel_detail
