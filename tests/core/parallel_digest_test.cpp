@@ -112,7 +112,9 @@ TEST_F(ParallelDigestTest, EveryResultIsWhatFileDigestGives) {
       EXPECT_EQ(result.opened, opened) << path;
       if (!opened) continue;
       EXPECT_EQ(result.digestText, expected) << path;
-      if (!path.starts_with("/proc/")) EXPECT_EQ(result.bytes, fs::file_size(path)) << path;
+      if (!path.starts_with("/proc/")) {
+        EXPECT_EQ(result.bytes, fs::file_size(path)) << path;
+      }
     }
     EXPECT_TRUE(engine.Empty());
   }
