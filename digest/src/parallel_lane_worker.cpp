@@ -13,7 +13,9 @@
 namespace provendex::parallel_detail {
 namespace {
 
-// Above this size the kernel asks for sequential read-ahead, as FileDigest does.
+// From this size on, the worker asks the system for sequential read-ahead, as
+// FileDigest does for every file; for small files the call would cost more
+// than it saves.
 constexpr off_t kSequentialAdviceSize = 1 << 20;
 
 // A context that continues a stream whose first `hashed` bytes (whole

@@ -2,6 +2,11 @@
 // files side by side in the SIMD lanes of each worker. Paths go into a queue;
 // the workers digest them in queue order, a bounded distance ahead of the
 // caller, who takes the results one by one in the same order.
+//
+// Each result is what FileDigest gives for the file as it was when it was
+// read. Memory for file data is fixed: lanes x chunkSize per worker (2 MiB
+// with AVX-512), whatever the sizes and the number of the files; the queue
+// holds one path per file pushed and not yet taken.
 #pragma once
 
 #include <cstddef>
