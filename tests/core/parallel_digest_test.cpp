@@ -67,8 +67,10 @@ class ParallelDigestTest : public ::testing::Test {
     paths.push_back(root_ + "/sized");  // a folder
     paths.push_back(MakeFifo("pipe"));
     paths.push_back("/dev/null");
-    // Reports a size of 0 but holds text: read until a read gives nothing.
-    if (fs::exists("/proc/version")) paths.push_back("/proc/version");
+    // Report a size of 0 but hold text, which the second gives a page or so
+    // per read: read until a read gives nothing.
+    for (const char* pseudo : {"/proc/version", "/proc/kallsyms"})
+      if (fs::exists(pseudo)) paths.push_back(pseudo);
     paths.push_back("");
     fs::create_symlink(paths.front(), root_ + "/link-to-file");
     paths.push_back(root_ + "/link-to-file");
@@ -138,7 +140,13 @@ TEST_F(ParallelDigestTest, OneLargeFileAmongTinyOnes) {
   for (int i = 0; i < 100; ++i) paths.push_back(Write("tiny/" + std::to_string(i), 1 + i % 70, i));
   paths.insert(paths.begin() + 30, Write("large", 40 << 20, 7));
   ParallelDigest engine;
-  engine.Push(paths);
+  // The large file shares the lanes, is left alone once the first tiny
+  // files are done, and shares them again when more come.
+  engine.Push(std::vector<std::string>(paths.begin(), paths.begin() + 31));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (engine.BytesRead() < (8 << 20) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  engine.Push(std::vector<std::string>(paths.begin() + 31, paths.end()));
   for (const std::string& path : paths) {
     const FileDigestResult result = engine.TakeFront();
     std::string expected;
