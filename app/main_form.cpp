@@ -21,6 +21,7 @@
 #include "digest_list_model.h"
 #include "provendex/command_line.h"
 #include "provendex/commands.h"
+#include "provendex/parallel_digest_provider.h"
 #include "qel_drop_file.h"
 #include "qt_front_end.h"
 #include "resources.h"
@@ -71,7 +72,7 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
   if (setup.frontEnd) {
     frontEnd_ = setup.frontEnd;
   } else {
-    ownFrontEnd_ = std::make_unique<QtFrontEnd>(this);
+    ownFrontEnd_ = std::make_unique<QtFrontEnd>(this, setup.clock);
     frontEnd_ = ownFrontEnd_.get();
   }
   errorBox_ = setup.errorBox ? std::move(setup.errorBox)
@@ -82,12 +83,18 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
   };
   document_ = std::make_unique<DigestDocument>(*frontEnd_, std::move(setup.documentOptions));
+  if (setup.digestProvider) {
+    document_->SetDigestProvider(setup.digestProvider);
+  } else {
+    ownDigestProvider_ = std::make_unique<ParallelDigestProvider>();
+    document_->SetDigestProvider(ownDigestProvider_.get());
+  }
 
   setWindowIcon(ProgramIcon());
   createActions();
   createMenus();
   createListView();
-  createStatusBar();
+  createStatusBar(std::move(setup.clock));
   createDropTarget();
   ApplyDocumentState();
   resize(kDesignedSize);
@@ -211,7 +218,7 @@ void TMainForm::createListView() {
   Md5List->setFocus();
 }
 
-void TMainForm::createStatusBar() {
+void TMainForm::createStatusBar(WorkClock clock) {
   StatusBar = statusBar();
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusText = new QLabel(this);
@@ -221,6 +228,11 @@ void TMainForm::createStatusBar() {
   StatusText->setMinimumWidth(1);
   StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   StatusBar->addWidget(StatusText, 1);
+
+  WorkDisplay = new WorkProgressBar(std::move(clock), this);
+  StatusBar->addPermanentWidget(WorkDisplay);
+  connect(WorkDisplay, &WorkProgressBar::CancelClicked, this, [this] { document_->RequestCancel(); });
+  if (ownFrontEnd_) ownFrontEnd_->SetWorkDisplay(WorkDisplay);
 }
 
 void TMainForm::createDropTarget() {

@@ -9,7 +9,10 @@
 // file) could start another command or a drop inside it. The window refuses
 // that: the actions are disabled and the drop target takes no drop until the
 // running command ends; a command that still arrives (a queued key press) is
-// refused with a beep. Esc stops the running work after the file in hand.
+// refused with a beep. Esc, or the Cancel button of the work display that
+// long work shows in the status line, stops the running work after the file
+// in hand. Files are digested ahead on every core (ParallelDigestProvider)
+// while the document still writes the lines one by one.
 // File > Exit and the close box stay live: they stop the work, the window
 // closes, and the program ends as soon as the command has returned.
 #pragma once
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "provendex/digest_document.h"
+#include "work_progress_bar.h"
 
 class QAction;
 class QLabel;
@@ -35,6 +39,7 @@ namespace provendex {
 
 class DigestLineDelegate;
 class DigestListModel;
+class ParallelDigestProvider;
 class QtFrontEnd;
 class TQelDropFile;
 
@@ -51,6 +56,12 @@ class TMainForm : public QMainWindow {
     std::function<void(const std::string& text, const std::string& caption)> errorBox;
     // Whether a Ctrl key is down now; empty: asks the window system.
     std::function<bool()> ctrlKeyDown;
+    // Where the document takes digests from; nullptr: the window's own
+    // ParallelDigestProvider.
+    DigestProvider* digestProvider = nullptr;
+    // Paces the work display and the event-loop turns of the Qt front end;
+    // empty: the steady clock.
+    WorkClock clock;
   };
 
   explicit TMainForm(QWidget* parent = nullptr);
@@ -72,6 +83,7 @@ class TMainForm : public QMainWindow {
   QListView* Md5List = nullptr;
   QStatusBar* StatusBar = nullptr;
   QLabel* StatusText = nullptr;  // the status line's one text
+  WorkProgressBar* WorkDisplay = nullptr;  // right of it while long work runs
   TQelDropFile* DropFile = nullptr;
   QMenu* PopupMenu = nullptr;
   QAction* PopupRemoveMI = nullptr;
@@ -137,7 +149,7 @@ class TMainForm : public QMainWindow {
   void createActions();
   void createMenus();
   void createListView();
-  void createStatusBar();
+  void createStatusBar(WorkClock clock);
   void createDropTarget();
 
   // The one wrapper every handler runs in. Returns false when the command
@@ -153,6 +165,8 @@ class TMainForm : public QMainWindow {
 
   std::unique_ptr<QtFrontEnd> ownFrontEnd_;
   FrontEnd* frontEnd_ = nullptr;
+  // Declared before the document, so that it outlives the document's use.
+  std::unique_ptr<ParallelDigestProvider> ownDigestProvider_;
   std::unique_ptr<DigestDocument> document_;
   DigestListModel* model_ = nullptr;
   DigestLineDelegate* delegate_ = nullptr;

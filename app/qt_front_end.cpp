@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace provendex {
 
 namespace {
@@ -32,17 +34,44 @@ int ShowBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text, co
   return box.exec();
 }
 
+std::optional<std::string> RunOpenDialog(QWidget* window) {
+  QFileDialog dialog(window, QStringLiteral("Open digest list"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(ListFileFilters());
+  dialog.setDefaultSuffix(QStringLiteral("md5"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return ToBytes(dialog.selectedFiles().constFirst());
+}
+
+std::optional<std::string> RunSaveDialog(QWidget* window, const std::string& fileName) {
+  QFileDialog dialog(window, QStringLiteral("Save digest list"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(ListFileFilters());
+  dialog.setDefaultSuffix(QStringLiteral("md5"));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (!fileName.empty()) dialog.selectFile(FromBytes(fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return ToBytes(dialog.selectedFiles().constFirst());
+}
+
 }  // namespace
 
-QtFrontEnd::QtFrontEnd(QWidget* window) : window_(window) {}
+QtFrontEnd::QtFrontEnd(QWidget* window, WorkClock clock)
+    : window_(window),
+      clock_(clock ? std::move(clock) : WorkClock([] { return std::chrono::steady_clock::now(); })) {}
 
 void QtFrontEnd::InformationBox(const std::string& text, const std::string& caption) {
   ShowBox(window_, QMessageBox::NoIcon, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+  DialogClosed();
 }
 
 bool QtFrontEnd::QuestionBox(const std::string& text, const std::string& caption, bool questionIcon) {
-  return ShowBox(window_, questionIcon ? QMessageBox::Question : QMessageBox::NoIcon, text, caption,
-                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+  const bool yes = ShowBox(window_, questionIcon ? QMessageBox::Question : QMessageBox::NoIcon, text, caption,
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+  DialogClosed();
+  return yes;
 }
 
 void QtFrontEnd::ErrorBox(QWidget* parent, const std::string& text, const std::string& caption) {
@@ -62,42 +91,49 @@ void QtFrontEnd::InputBox(const std::string& caption, const std::string& prompt,
     edit->selectAll();
   }
   dialog.exec();
+  DialogClosed();
 }
 
 std::optional<std::string> QtFrontEnd::ChooseFileToOpen() {
-  QFileDialog dialog(window_, QStringLiteral("Open digest list"));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters(ListFileFilters());
-  dialog.setDefaultSuffix(QStringLiteral("md5"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return ToBytes(dialog.selectedFiles().constFirst());
+  std::optional<std::string> chosen = RunOpenDialog(window_);
+  DialogClosed();
+  return chosen;
 }
 
 std::optional<std::string> QtFrontEnd::ChooseFileToSave(const std::string& fileName) {
-  QFileDialog dialog(window_, QStringLiteral("Save digest list"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(ListFileFilters());
-  dialog.setDefaultSuffix(QStringLiteral("md5"));
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-  if (!fileName.empty()) dialog.selectFile(FromBytes(fileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return ToBytes(dialog.selectedFiles().constFirst());
+  std::optional<std::string> chosen = RunSaveDialog(window_, fileName);
+  DialogClosed();
+  return chosen;
 }
 
 void QtFrontEnd::ProcessPendingMessages() {
-  if (sinceLastRun_.isValid() && sinceLastRun_.elapsed() < nextRunAfterMs_) return;
-  QElapsedTimer turn;
-  turn.start();
+  const TimePoint turnStart = clock_();
+  if (lastRunEnded_ && turnStart - *lastRunEnded_ < nextRunAfter_) return;
   QCoreApplication::processEvents();
+  const TimePoint turnEnd = clock_();
   // A turn lays out the whole list again, which grows with the list: keep
-  // the turns to at most a fifth of the time.
-  nextRunAfterMs_ = std::max<qint64>(kMinimumIntervalMs, kWorkPerTurnCost * turn.elapsed());
-  sinceLastRun_.start();
+  // the turns to about a fifth of the time, but never let input wait long.
+  nextRunAfter_ = std::clamp<std::chrono::steady_clock::duration>(kWorkPerTurnCost * (turnEnd - turnStart),
+                                                                   kMinimumInterval, kMaximumInterval);
+  lastRunEnded_ = turnEnd;
 }
 
-void QtFrontEnd::WorkProgressed(const WorkProgress& /*progress*/) { ProcessPendingMessages(); }
+void QtFrontEnd::WorkStarted() {
+  if (workDisplay_) workDisplay_->Start();
+}
+
+void QtFrontEnd::WorkProgressed(const WorkProgress& progress) {
+  if (workDisplay_) workDisplay_->Advance(progress);
+  ProcessPendingMessages();
+}
+
+void QtFrontEnd::WorkFinished(bool /*cancelled: the document says so in its status text*/) {
+  if (workDisplay_) workDisplay_->Finish();
+}
+
+void QtFrontEnd::DialogClosed() {
+  if (workDisplay_) workDisplay_->RestartClock();
+}
 
 void QtFrontEnd::CloseMainWindow() {
   if (window_) window_->close();

@@ -3,18 +3,25 @@
 // one turn of the Qt event loop.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
+#include <optional>
+
 #include "provendex/front_end.h"
+#include "work_progress_bar.h"
 
 namespace provendex {
 
 class QtFrontEnd : public FrontEnd {
  public:
-  // Dialogs open over `window`, which CloseMainWindow closes.
-  explicit QtFrontEnd(QWidget* window);
+  // Dialogs open over `window`, which CloseMainWindow closes; the turns of
+  // the event loop are paced by `clock` (empty: the steady clock).
+  explicit QtFrontEnd(QWidget* window, WorkClock clock = {});
+
+  // Where long work is shown; none: it is not.
+  void SetWorkDisplay(WorkProgressBar* display) { workDisplay_ = display; }
 
   void InformationBox(const std::string& text, const std::string& caption) override;
   bool QuestionBox(const std::string& text, const std::string& caption, bool questionIcon) override;
@@ -25,27 +32,39 @@ class QtFrontEnd : public FrontEnd {
   // Runs the pending events, but not after every line of a list being read:
   // a turn of the event loop (the view lays out every row again, then
   // repaints) costs far more than reading a line. A turn runs when at least
-  // kMinimumIntervalMs, and at least kWorkPerTurnCost times the last turn's
-  // own duration, have passed since the last one: the window repaints and
-  // takes input up to 50 times a second, and the turns never take more than
-  // about a fifth of the time, however long the list grows.
+  // kMinimumInterval, and kWorkPerTurnCost times the last turn's own
+  // duration, have passed since the last one: the window repaints and takes
+  // input up to 50 times a second, and the turns take no more than about a
+  // fifth of the time as the list grows. However long a turn takes, one runs
+  // at least every kMaximumInterval, so a click on Cancel is never left
+  // waiting.
   void ProcessPendingMessages() override;
   void CloseMainWindow() override;
-  // A file of a long piece of work is done: the window repaints (and shows
-  // the file in hand in its status line) as when a list is read, so it never
-  // stops answering while a large folder is digested.
+  // Long work feeds the work display. After each file the window repaints
+  // (and shows the file in hand in its status line) as when a list is read,
+  // so it never stops answering while a large folder is digested.
+  void WorkStarted() override;
   void WorkProgressed(const WorkProgress& progress) override;
+  void WorkFinished(bool cancelled) override;
 
   // The error box: the message, a caption, an error icon, OK.
   static void ErrorBox(QWidget* parent, const std::string& text, const std::string& caption);
 
-  static constexpr int kMinimumIntervalMs = 20;
+  static constexpr std::chrono::milliseconds kMinimumInterval{20};
+  static constexpr std::chrono::milliseconds kMaximumInterval{100};
   static constexpr int kWorkPerTurnCost = 4;
 
  private:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // A dialog was shown: the time the person took is not work time.
+  void DialogClosed();
+
   QPointer<QWidget> window_;
-  QElapsedTimer sinceLastRun_;
-  qint64 nextRunAfterMs_ = kMinimumIntervalMs;
+  QPointer<WorkProgressBar> workDisplay_;
+  WorkClock clock_;
+  std::optional<TimePoint> lastRunEnded_;
+  std::chrono::steady_clock::duration nextRunAfter_ = kMinimumInterval;
 };
 
 }  // namespace provendex
