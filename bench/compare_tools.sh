@@ -12,7 +12,8 @@
 # (large file), and the median processor time (user + system). Every tool's
 # digests must agree with md5sum's.
 #
-# The provendex programs come from $PROVENDEX_BUILD_DIR (default build/ in
+# The tree is made with python3 (its seeded generator). The provendex
+# programs come from $PROVENDEX_BUILD_DIR (default build/ in
 # the repository) and are built there if missing.
 set -euo pipefail
 
@@ -26,7 +27,7 @@ tree=$work/tree
 big=$work/random-1GiB.bin
 
 for tool in md5sum rhash hashdeep openssl python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup.sh installs it)" >&2; exit 2; }
+  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
 done
 if [ ! -x "$cli" ] || [ ! -x "$engine" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
