@@ -3,12 +3,12 @@
 #include "provendex/file_digest.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <limits>
 #include <memory>
+
+#include "provendex/regular_file.h"
 
 namespace provendex {
 namespace {
@@ -32,32 +32,13 @@ class FileDescriptor {
   int fd_;
 };
 
-// Opens `path` for reading if it names a regular file (a link to one is
-// followed). O_NONBLOCK keeps a FIFO without a writer from blocking the open;
-// anything that is not a regular file is then refused. On a regular file the
-// flag changes nothing: its reads never wait for a writer.
-int OpenRegularFile(const std::string& path) {
-  // A name with a zero byte in it cannot name a file; the system would see
-  // only the part before it.
-  if (path.empty() || path.find('\0') != std::string::npos) return -1;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Feeds the rest of the file into `context`. A read error ends the input just
 // as the end of the file does.
 void HashContent(int fd, MD5_CTX& context) {
   const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBufferSize]);
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.get(), kReadBufferSize);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
+    const std::size_t got = ReadSome(fd, buffer.get(), kReadBufferSize);
+    if (got == 0) return;
     // MD5Update counts in 32 bits; the buffer is far smaller than that.
     static_assert(kReadBufferSize <= std::numeric_limits<std::uint32_t>::max());
     MD5Update(&context, buffer.get(), static_cast<std::uint32_t>(got));

@@ -42,6 +42,7 @@ bool ParallelDigest::Empty() const { return queue_->Size() == 0; }
 std::size_t ParallelDigest::Size() const { return queue_->Size(); }
 const std::string& ParallelDigest::FrontPath() const { return queue_->FrontPath(); }
 FileDigestResult ParallelDigest::TakeFront() { return queue_->TakeFront(); }
+bool ParallelDigest::WaitForFront(std::chrono::milliseconds timeout) { return queue_->WaitForFront(timeout); }
 void ParallelDigest::DropFront() { queue_->DropFront(); }
 void ParallelDigest::Clear() { queue_->Clear(); }
 std::uint64_t ParallelDigest::FilesDigested() const { return queue_->FilesDigested(); }

@@ -40,6 +40,14 @@ FileDigestResult JobQueue::TakeFront() {
   return result;
 }
 
+bool JobQueue::WaitForFront(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  callerWaiting_ = true;
+  const bool ready = resultReady_.wait_for(lock, timeout, [this] { return entries_.front().done; });
+  callerWaiting_ = false;
+  return ready;
+}
+
 void JobQueue::DropFront() {
   const std::lock_guard lock(mutex_);
   RemoveFrontLocked();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -31,6 +32,8 @@ class JobQueue {
   std::size_t Size() const;
   const std::string& FrontPath() const;
   FileDigestResult TakeFront();
+  // Waits at most `timeout` for the oldest result; true when it is ready.
+  bool WaitForFront(std::chrono::milliseconds timeout);
   void DropFront();
   void Clear();
   // Ends the workers' waits; Exchange gives nothing from now on.

@@ -8,7 +8,7 @@
 
 #include "provendex/file_digest.h"
 #include "provendex/md5.h"
-#include "regular_file.h"
+#include "provendex/regular_file.h"
 
 namespace provendex::parallel_detail {
 namespace {
@@ -99,7 +99,7 @@ bool LaneWorker::ExchangeWithQueue() {
 
 void LaneWorker::Start(Lane& lane, JobQueue::Job job) {
   off_t size = 0;
-  const int fd = digest_io::OpenRegularFile(job.path, &size);
+  const int fd = OpenRegularFile(job.path, &size);
   if (fd < 0) {
     finished_.push_back({job.ticket, FileDigestResult{}});
     return;
@@ -124,7 +124,7 @@ void LaneWorker::Refill(Lane& lane) {
   lane.end = left;
   while (lane.Pending() < kMd5BlockSize && !lane.atEnd) {
     const std::size_t wanted = chunkSize_ - lane.end;
-    const std::size_t got = digest_io::ReadSome(lane.fd, lane.buffer + lane.end, wanted);
+    const std::size_t got = ReadSome(lane.fd, lane.buffer + lane.end, wanted);
     lane.end += got;
     lane.read += got;
     bytesRead_ += got;

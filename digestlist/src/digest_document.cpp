@@ -2,7 +2,6 @@
 // change its lines.
 #include "provendex/digest_document.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,11 +21,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
       return false;
   }
   return true;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string BuildDigestLine(std::string_view digest, char marker, std::string_view timestamp,
@@ -52,10 +46,16 @@ DigestDocument::DigestDocument(FrontEnd& frontEnd, Options options)
   };
 }
 
-DigestDocument::~DigestDocument() = default;
+DigestDocument::~DigestDocument() { provider_->SetWaitingHook(nullptr); }
 
 void DigestDocument::SetDigestProvider(DigestProvider* provider) {
+  provider_->SetWaitingHook(nullptr);
   provider_ = provider ? provider : &fileDigestProvider_;
+  // While one file takes long, the front end still hears of the bytes read.
+  provider_->SetWaitingHook([this] {
+    progress_.bytesDone = provider_->BytesDigested() - bytesAtWorkStart_;
+    frontEnd_.WorkProgressed(progress_);
+  });
 }
 
 // --- The list ---------------------------------------------------------------
@@ -190,11 +190,11 @@ void DigestDocument::ProcessFile(const std::string& path, const std::string& exp
   WorkScope work(*this);
   if (cancelRequested_) return;
   std::string longPath = path;
-  ToLongPathName(longPath);
+  const bool folder = ToLongPathNameOfFolder(longPath);
   SetStatusText("Processing : " + longPath);
 
-  if (IsFolder(longPath)) {
-    ProcessFolder(path);
+  if (folder) {
+    ProcessFolder(path, longPath);
     return;
   }
 
@@ -228,7 +228,7 @@ void DigestDocument::ProcessFile(const std::string& path, const std::string& exp
   NoteFileDone();
 }
 
-void DigestDocument::ProcessFolder(const std::string& path) {
+void DigestDocument::ProcessFolder(const std::string& path, const std::string& longPath) {
   if (provider_->WantsLookAhead()) {
     // Walk once ahead, so the provider can digest the files before their
     // turn comes; the walk that writes the lines follows in the same order.
@@ -239,7 +239,13 @@ void DigestDocument::ProcessFolder(const std::string& path) {
     lookAhead.OnFileFound = [&files](TQelTreeWalker&, const std::string& file) { files.push_back(file); };
     lookAhead.Walk();
     AddToWorkTotal(files.size());
-    AnnouncePaths(std::move(files));
+    // Below a folder named in its long form every path the walk gives is in
+    // its long form too (names hold no "/", and "." and ".." are skipped).
+    if (longPath == path) {
+      AnnounceLongPaths(files);
+    } else {
+      AnnouncePaths(std::move(files));
+    }
   }
   treeWalker_.SetStartDir(path);
   treeWalker_.Walk();
@@ -283,7 +289,11 @@ void DigestDocument::NoteFileDone() {
 void DigestDocument::AnnouncePaths(std::vector<std::string> paths) {
   if (!provider_->WantsLookAhead() || paths.empty()) return;
   for (std::string& path : paths) ToLongPathName(path);
-  provider_->Expect(paths);
+  AnnounceLongPaths(paths);
+}
+
+void DigestDocument::AnnounceLongPaths(const std::vector<std::string>& paths) {
+  if (provider_->WantsLookAhead() && !paths.empty()) provider_->Expect(paths);
 }
 
 void DigestDocument::StoreEntry(const std::string& path, std::string_view timestampText,

@@ -14,6 +14,7 @@
 
 #include "provendex/digest_document.h"
 #include "provendex/path_rules.h"
+#include "provendex/regular_file.h"
 
 namespace provendex {
 namespace {
@@ -40,20 +41,6 @@ std::size_t OrdinaryRunLength(const char* bytes, std::size_t limit) {
   }
   while (length < limit && ordinary(bytes[length])) ++length;
   return length;
-}
-
-// Opens `path` for reading only when it names a regular file. O_NONBLOCK keeps
-// a FIFO or a device from stalling the open; such a name is refused anyway.
-int OpenRegularFileForReading(const std::string& path) {
-  if (path.empty()) return -1;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // The lines of an open list file, read through one buffer. Carriage returns
@@ -133,7 +120,7 @@ enum class Reading { ProcessEveryFile, LoadRecordedLines };
 std::vector<std::string> RecordedPaths(const std::string& path, const std::string& listDirectory,
                                        const std::string& listDrive, PathRules rules) {
   std::vector<std::string> paths;
-  const int fd = OpenRegularFileForReading(path);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return paths;
   ListLineReader reader(fd);
   std::string line;
@@ -153,7 +140,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   // A copy: the caller may have passed a string of the document's own, which
   // a command run from a pending message could change.
   const std::string path = listPath;
-  const int fd = OpenRegularFileForReading(path);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) {
     doc.Report().listOpenFailures++;
     doc.Front().InformationBox("Error opening " + path, doc.ApplicationTitle());

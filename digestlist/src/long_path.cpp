@@ -50,16 +50,21 @@ std::string LexicallyNormal(std::string_view absolute) {
 
 }  // namespace
 
-void ToLongPathName(std::string& path) {
+bool ToLongPathNameOfFolder(std::string& path) {
   struct stat info;
-  if (path.empty() || lstat(path.c_str(), &info) != 0) return;
+  if (path.empty() || lstat(path.c_str(), &info) != 0) return false;
+  // Only a link needs a second look to know what it leads to.
+  const bool folder = S_ISLNK(info.st_mode) ? stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                                            : S_ISDIR(info.st_mode);
   if (path.front() == '/') {
     path = LexicallyNormal(path);
-    return;
+    return folder;
   }
   const std::string workingDirectory = WorkingDirectory();
-  if (workingDirectory.empty()) return;
-  path = LexicallyNormal(workingDirectory + '/' + path);
+  if (!workingDirectory.empty()) path = LexicallyNormal(workingDirectory + '/' + path);
+  return folder;
 }
+
+void ToLongPathName(std::string& path) { ToLongPathNameOfFolder(path); }
 
 }  // namespace provendex

@@ -26,6 +26,11 @@ bool ParallelDigestProvider::Digest(const std::string& path, std::string& digest
   while (engine_.FrontPath() != path) DropFront();
   if (--queued_[path] == 0) queued_.erase(path);
   filesQueued_.fetch_sub(1, std::memory_order_relaxed);
+  // A large file keeps its caller waiting: let the caller's window breathe.
+  constexpr std::chrono::milliseconds kWaitingHookInterval{100};
+  while (!engine_.WaitForFront(kWaitingHookInterval)) {
+    if (waitingHook_) waitingHook_();
+  }
   FileDigestResult result = engine_.TakeFront();
   if (!result.opened) return false;
   bytesDigested_ += result.bytes;

@@ -302,3 +302,30 @@ TEST_F(ProviderDocumentTest, FolderListThroughTheProviderEqualsTheListMadeOneByO
 
 }  // namespace
 }  // namespace provendex
+
+namespace provendex {
+namespace {
+
+TEST_F(ProviderDocumentTest, FrontEndHearsOfBytesWhileOneLargeFileIsDigested) {
+  // Half a GiB of zeros (sparse) takes far longer than the provider's wait
+  // between notices, so the front end hears of it before the file is done.
+  const std::string large = root_ + "/large.bin";
+  {
+    std::ofstream(large, std::ios::binary).put('x');
+  }
+  fs::resize_file(large, std::uintmax_t{512} << 20);
+  ParallelDigestProvider provider;
+  DigestDocument doc(front_, FixedClockOptions());
+  doc.SetDigestProvider(&provider);
+  doc.ProcessFile(root_, "", false);
+
+  ASSERT_EQ(doc.Count(), 1);
+  ASSERT_GE(front_.progressSeen.size(), 2u);
+  const WorkProgress& during = front_.progressSeen.front();
+  EXPECT_EQ(during.filesDone, 0u) << "a notice came while the file was still being read";
+  EXPECT_EQ(front_.progressSeen.back().filesDone, 1u);
+  EXPECT_EQ(front_.progressSeen.back().bytesDone, std::uint64_t{512} << 20);
+}
+
+}  // namespace
+}  // namespace provendex

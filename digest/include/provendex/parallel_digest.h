@@ -9,6 +9,7 @@
 // holds one path per file pushed and not yet taken.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,9 @@ class ParallelDigest {
   // Waits for the result of the oldest path and removes it from the queue.
   // The queue must not be empty.
   FileDigestResult TakeFront();
+  // Waits at most `timeout` for the result of the oldest path; true when it
+  // is ready, so that TakeFront will not wait.
+  bool WaitForFront(std::chrono::milliseconds timeout);
   // Removes the oldest path without its result; reading it stops.
   void DropFront();
   // Removes every path; files being read are abandoned.

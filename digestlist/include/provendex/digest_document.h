@@ -169,7 +169,8 @@ class DigestDocument {
 
  private:
   void AppendLine(std::string text);
-  void ProcessFolder(const std::string& path);
+  void ProcessFolder(const std::string& path, const std::string& longPath);
+  void AnnounceLongPaths(const std::vector<std::string>& paths);
   void NoteFileDone();
   void ReplaceLine(int index, std::string text);
 

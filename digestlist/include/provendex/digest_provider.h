@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,15 @@ class DigestProvider {
   virtual bool WantsLookAhead() const { return false; }
   // Drops whatever was announced and not yet asked for (work was cancelled).
   virtual void Reset() {}
-  // Bytes read by Digest so far, for progress displays.
-  std::uint64_t BytesDigested() const { return bytesDigested_; }
+  // Bytes read so far, for progress displays.
+  virtual std::uint64_t BytesDigested() const { return bytesDigested_; }
+  // Called now and then while Digest waits for a file that takes long, so a
+  // window can repaint and show progress meanwhile.
+  void SetWaitingHook(std::function<void()> hook) { waitingHook_ = std::move(hook); }
 
  protected:
   std::uint64_t bytesDigested_ = 0;
+  std::function<void()> waitingHook_;
 };
 
 class FileDigestProvider final : public DigestProvider {

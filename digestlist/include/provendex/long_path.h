@@ -11,4 +11,8 @@ namespace provendex {
 // nothing comes back unchanged. Changes `path` in place.
 void ToLongPathName(std::string& path);
 
+// The same, and whether the path names a folder (or a link to one): what
+// processing a path needs, found with one look at the file system.
+bool ToLongPathNameOfFolder(std::string& path);
+
 }  // namespace provendex

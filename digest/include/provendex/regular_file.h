@@ -1,6 +1,6 @@
-// Opening and reading a file for its digest, as FileDigest does it: only
-// regular files (and links to them), opening never blocks, a read error ends
-// the input. Internal to the digest engine.
+// Opening and reading a file as every digest and every list reader does it:
+// only regular files (and links to them), opening never blocks, a read error
+// ends the input.
 #pragma once
 
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-namespace provendex::digest_io {
+namespace provendex {
 
 // Opens `path` for reading if it names a regular file (a link to one is
 // followed) and returns the descriptor, or -1. O_NONBLOCK keeps a FIFO
@@ -42,4 +42,4 @@ inline std::size_t ReadSome(int fd, unsigned char* buffer, std::size_t capacity)
   }
 }
 
-}  // namespace provendex::digest_io
+}  // namespace provendex
