@@ -197,7 +197,10 @@ void DigestDocument::ProcessFile(const std::string& path, const std::string& exp
     ProcessFolder(path, longPath);
     return;
   }
+  ProcessLongFile(longPath, expectedDigest);
+}
 
+void DigestDocument::ProcessLongFile(const std::string& longPath, const std::string& expectedDigest) {
   const int index = FindEntry(longPath);
   std::string digest;
   const bool digested = provider_->Digest(longPath, digest);
@@ -247,6 +250,15 @@ void DigestDocument::ProcessFolder(const std::string& path, const std::string& l
       AnnouncePaths(std::move(files));
     }
   }
+  // The walk reports only what is not a folder, and below a folder named in
+  // its long form it reports paths in their long form: for those the look at
+  // the file system that ProcessFile makes would change nothing.
+  struct LongFormFlag {
+    bool& flag;
+    const bool was;
+    ~LongFormFlag() { flag = was; }
+  } restore{walkInLongForm_, walkInLongForm_};
+  walkInLongForm_ = longPath == path;
   treeWalker_.SetStartDir(path);
   treeWalker_.Walk();
 }
@@ -256,7 +268,13 @@ void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::stri
     sender.Abort();
     return;
   }
-  ProcessFile(path, "", false);
+  if (!walkInLongForm_) {
+    ProcessFile(path, "", false);
+    return;
+  }
+  WorkScope work(*this);
+  SetStatusText("Processing : " + path);
+  ProcessLongFile(path, "");
 }
 
 // --- Work that takes long -------------------------------------------------------

@@ -170,6 +170,8 @@ class DigestDocument {
  private:
   void AppendLine(std::string text);
   void ProcessFolder(const std::string& path, const std::string& longPath);
+  // ProcessFile's work on a path in its long form that names no folder.
+  void ProcessLongFile(const std::string& longPath, const std::string& expectedDigest);
   void AnnounceLongPaths(const std::vector<std::string>& paths);
   void NoteFileDone();
   void ReplaceLine(int index, std::string text);
@@ -194,6 +196,7 @@ class DigestDocument {
   RunReport report_;
   unsigned temporaryNumber_ = 0;
 
+  bool walkInLongForm_ = false;
   int workDepth_ = 0;
   bool cancelRequested_ = false;
   WorkProgress progress_;
