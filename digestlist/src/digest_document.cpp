@@ -46,14 +46,16 @@ DigestDocument::DigestDocument(FrontEnd& frontEnd, Options options)
   };
 }
 
-DigestDocument::~DigestDocument() { provider_->SetWaitingHook(nullptr); }
+DigestDocument::~DigestDocument() = default;
 
 void DigestDocument::SetDigestProvider(DigestProvider* provider) {
-  provider_->SetWaitingHook(nullptr);
+  // The provider is not ours and may already be gone: the old one is left
+  // alone, and the new one serves this document from now on.
   provider_ = provider ? provider : &fileDigestProvider_;
   // While one file takes long, the front end still hears of the bytes read.
   provider_->SetWaitingHook([this] {
-    progress_.bytesDone = provider_->BytesDigested() - bytesAtWorkStart_;
+    progress_.bytesDone =
+        std::max(progress_.bytesDone, provider_->BytesReadSoFar() - bytesReadAtWorkStart_);
     frontEnd_.WorkProgressed(progress_);
   });
 }
@@ -284,6 +286,7 @@ DigestDocument::WorkScope::WorkScope(DigestDocument& doc) : doc_(doc) {
   doc_.cancelRequested_ = false;
   doc_.progress_ = WorkProgress{};
   doc_.bytesAtWorkStart_ = doc_.provider_->BytesDigested();
+  doc_.bytesReadAtWorkStart_ = doc_.provider_->BytesReadSoFar();
   doc_.frontEnd_.WorkStarted();
 }
 
@@ -300,7 +303,9 @@ DigestDocument::WorkScope::~WorkScope() {
 
 void DigestDocument::NoteFileDone() {
   ++progress_.filesDone;
-  progress_.bytesDone = provider_->BytesDigested() - bytesAtWorkStart_;
+  // Never backwards: while a large file was waited for, the bytes read
+  // ahead may have been shown already.
+  progress_.bytesDone = std::max(progress_.bytesDone, provider_->BytesDigested() - bytesAtWorkStart_);
   frontEnd_.WorkProgressed(progress_);
 }
 

@@ -78,7 +78,9 @@ class DigestDocument {
   // --- Collaborators -------------------------------------------------------
   FrontEnd& Front() { return frontEnd_; }
   void SetObserver(ListObserver* observer) { observer_ = observer; }
-  // The document does not own the provider; nullptr restores FileDigest.
+  // The document does not own the provider; nullptr restores FileDigest. A
+  // provider serves one document at a time: the document gives it its
+  // waiting hook.
   void SetDigestProvider(DigestProvider* provider);
   DigestProvider& Provider() { return *provider_; }
   TQelTreeWalker& TreeWalker() { return treeWalker_; }
@@ -201,6 +203,7 @@ class DigestDocument {
   bool cancelRequested_ = false;
   WorkProgress progress_;
   std::uint64_t bytesAtWorkStart_ = 0;
+  std::uint64_t bytesReadAtWorkStart_ = 0;
 };
 
 }  // namespace provendex

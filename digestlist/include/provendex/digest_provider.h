@@ -24,8 +24,11 @@ class DigestProvider {
   virtual bool WantsLookAhead() const { return false; }
   // Drops whatever was announced and not yet asked for (work was cancelled).
   virtual void Reset() {}
-  // Bytes read so far, for progress displays.
-  virtual std::uint64_t BytesDigested() const { return bytesDigested_; }
+  // Bytes of the files whose digests were handed out, for progress displays.
+  std::uint64_t BytesDigested() const { return bytesDigested_; }
+  // Bytes read so far, the work done ahead included: what a display shows
+  // while one file takes long.
+  virtual std::uint64_t BytesReadSoFar() const { return bytesDigested_; }
   // Called now and then while Digest waits for a file that takes long, so a
   // window can repaint and show progress meanwhile.
   void SetWaitingHook(std::function<void()> hook) { waitingHook_ = std::move(hook); }

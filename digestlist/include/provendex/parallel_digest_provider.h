@@ -39,8 +39,7 @@ class ParallelDigestProvider final : public DigestProvider {
   // Drops every announced path not yet asked for (a cancelled run).
   void Reset() override;
 
-  // Bytes the workers have read, the work done ahead included.
-  std::uint64_t BytesDigested() const override { return engine_.BytesRead(); }
+  std::uint64_t BytesReadSoFar() const override { return engine_.BytesRead(); }
 
   DigestProgress Progress() const;
   const char* KernelName() const { return engine_.KernelName(); }
