@@ -14,24 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "silent_front_end.h"
 #include "provendex/digest_document.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SilentFrontEnd final : public provendex::FrontEnd {
- public:
-  void InformationBox(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
-  bool QuestionBox(const std::string&, const std::string&, bool) override { return false; }
-  void InputBox(const std::string&, const std::string&, const std::string&) override {}
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave(const std::string&) override { return std::nullopt; }
-  void ProcessPendingMessages() override {}
-  void CloseMainWindow() override {}
-};
 
 // Generated list files, one per size, in a temporary folder removed at exit.
 class GeneratedLists {
@@ -99,7 +88,7 @@ void BM_LoadedListMemory(benchmark::State& state) {
     ::malloc_trim(0);
     const std::size_t residentBefore = ResidentBytes();
     const std::size_t heapBefore = HeapBytesInUse();
-    SilentFrontEnd front;
+    provendex::bench::SilentFrontEnd front;
     provendex::DigestDocument doc(front);
     doc.OpenDigestFileLessProcessing(list);
     const double residentGrowth = static_cast<double>(ResidentBytes() - residentBefore);
@@ -120,7 +109,7 @@ void BM_LoadList(benchmark::State& state) {
   // smaller list would reuse pages the larger one left resident.
   ::malloc_trim(0);
   for (auto _ : state) {
-    SilentFrontEnd front;
+    provendex::bench::SilentFrontEnd front;
     auto doc = std::make_unique<provendex::DigestDocument>(front);
     if (!doc->OpenDigestFileLessProcessing(list) || doc->Count() != lines) state.SkipWithError("load failed");
     state.PauseTiming();
@@ -135,7 +124,7 @@ BENCHMARK(BM_LoadList)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark
 
 void BM_SaveList(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
-  SilentFrontEnd front;
+  provendex::bench::SilentFrontEnd front;
   provendex::DigestDocument doc(front);
   doc.OpenDigestFileLessProcessing(Lists().ListOf(lines));
   const std::string target = Lists().SavePath(lines);

@@ -9,21 +9,12 @@
 #include <string>
 
 #include "provendex/digest_document.h"
+#include "silent_front_end.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SilentFrontEnd : public provendex::FrontEnd {
- public:
-  void InformationBox(const std::string&, const std::string&) override {}
-  bool QuestionBox(const std::string&, const std::string&, bool) override { return false; }
-  void InputBox(const std::string&, const std::string&, const std::string&) override {}
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave(const std::string&) override { return std::nullopt; }
-  void ProcessPendingMessages() override {}
-  void CloseMainWindow() override {}
-};
 
 // A folder of `count` empty files, made once per size and kept for the run.
 std::string FolderOfEmptyFiles(int count) {
@@ -51,7 +42,7 @@ class NoReadProvider : public provendex::DigestProvider {
 void ProcessFolder(benchmark::State& state, bool readFiles) {
   const int count = static_cast<int>(state.range(0));
   const std::string folder = FolderOfEmptyFiles(count);
-  SilentFrontEnd front;
+  provendex::bench::SilentFrontEnd front;
   NoReadProvider noRead;
   for (auto _ : state) {
     provendex::DigestDocument doc(front);

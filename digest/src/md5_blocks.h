@@ -4,10 +4,25 @@
 // chaining words stay in registers from block to block.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace provendex::md5_detail {
+
+// Word i of a block, least significant byte first whatever the machine.
+inline std::uint32_t LoadWord(const unsigned char* block, int i) {
+  const unsigned char* p = block + 4 * i;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  } else {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+  }
+}
 
 // Applies the compression function to `blocks` consecutive 64-byte blocks at
 // `data`, updating the four chaining words in `state`.

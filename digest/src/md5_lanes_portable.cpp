@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "md5_blocks.h"
 #include "md5_lanes.h"
 #include "md5_lanes_steps.h"
 
@@ -23,19 +24,6 @@ constexpr std::size_t kLanes = 4;
 struct Words {
   std::uint32_t lane[kLanes];
 };
-
-// Word i of a block, least significant byte first whatever the machine.
-inline std::uint32_t LoadWord(const unsigned char* block, int i) {
-  const unsigned char* p = block + 4 * i;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  } else {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-  }
-}
 
 inline std::uint32_t F(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return d ^ (b & (c ^ d)); }
 inline std::uint32_t G(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return (b & d) | (c & ~d); }

@@ -19,19 +19,6 @@
 namespace provendex::md5_detail {
 namespace {
 
-// Word i of a block, least significant byte first whatever the machine.
-inline std::uint32_t LoadWord(const unsigned char* block, int i) {
-  const unsigned char* p = block + 4 * i;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  } else {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-  }
-}
-
 // Each step is a := b + rotl(a + f(b, c, d) + x + t, s). Only b is new in a
 // step; whatever does not depend on it is added to a first, so the chain from
 // b to the next b is as short as the function allows.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "recording_provider.h"
 #include "scripted_front_end.h"
 
 namespace provendex {
@@ -454,17 +455,7 @@ TEST_F(DigestDocumentWorkTest, CancelDuringReprocessAllStopsBetweenLines) {
 }
 
 TEST_F(DigestDocumentWorkTest, ProviderThatDigestsAheadIsToldThePathsInTheOrderTheyAreAskedFor) {
-  struct RecordingProvider : DigestProvider {
-    std::vector<std::string> expected, asked;
-    bool WantsLookAhead() const override { return true; }
-    void Expect(const std::vector<std::string>& paths) override {
-      expected.insert(expected.end(), paths.begin(), paths.end());
-    }
-    bool Digest(const std::string& path, std::string& text) override {
-      asked.push_back(path);
-      return FileDigestProvider().Digest(path, text);
-    }
-  } recording;
+  testing::RecordingProvider recording;
   DigestDocument doc(front_, TestOptions());
   doc.SetDigestProvider(&recording);
   MakeTree(12);

@@ -8,26 +8,13 @@
 
 #include "provendex/command_line.h"
 #include "provendex/digest_document.h"
+#include "recording_provider.h"
 #include "scripted_front_end.h"
 
 namespace provendex {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Records what it is told ahead and what it is asked, and digests directly.
-class RecordingProvider : public DigestProvider {
- public:
-  bool WantsLookAhead() const override { return true; }
-  void Expect(const std::vector<std::string>& paths) override {
-    expected.insert(expected.end(), paths.begin(), paths.end());
-  }
-  bool Digest(const std::string& path, std::string& text) override {
-    asked.push_back(path);
-    return FileDigestProvider().Digest(path, text);
-  }
-  std::vector<std::string> expected, asked;
-};
 
 class LookAheadTest : public ::testing::Test {
  protected:
@@ -59,7 +46,7 @@ class LookAheadTest : public ::testing::Test {
 
 TEST_F(LookAheadTest, ListReaderAnnouncesEveryRecordedFileInOrder) {
   DigestDocument doc(front_);
-  RecordingProvider provider;
+  testing::RecordingProvider provider;
   doc.SetDigestProvider(&provider);
   doc.OpenDigestFile(MakeList(5), false);
   EXPECT_EQ(provider.asked.size(), 5u);
@@ -69,7 +56,7 @@ TEST_F(LookAheadTest, ListReaderAnnouncesEveryRecordedFileInOrder) {
 
 TEST_F(LookAheadTest, CommandLineAnnouncesRunsOfPlainFiles) {
   DigestDocument doc(front_);
-  RecordingProvider provider;
+  testing::RecordingProvider provider;
   doc.SetDigestProvider(&provider);
   const std::string a = Write("a", "1"), b = Write("b", "2"), c = Write("sub/c", "3"), d = Write("d", "4");
   ProcessCommandLine(doc, {"provendex", a, b, root_ + "/sub", d});
