@@ -21,10 +21,28 @@ std::string WorkingDirectory() {
   return buffer.data();
 }
 
+std::string Joined(const std::vector<std::string_view>& components) {
+  if (components.empty()) return "/";
+  std::string joined;
+  for (const std::string_view component : components) {
+    joined += '/';
+    joined += component;
+  }
+  return joined;
+}
+
+// Whether the folder that `components` name is reached through a link as
+// its last step: ".." after it leads to the link target's parent, not back.
+bool IsLink(const std::vector<std::string_view>& components) {
+  struct stat info;
+  return lstat(Joined(components).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 // `absolute` (beginning with "/") with ".", ".." and empty components
-// removed, by text alone: a link on the way stays a link, so a collection
-// reached through one keeps the paths its user sees. ".." at the root stays
-// at the root, as the kernel has it.
+// removed by text: a link on the way stays a link, so a collection reached
+// through one keeps the paths its user sees. A ".." right after a link is
+// kept, since dropping it with the link would name another file. ".." at
+// the root stays at the root, as the kernel has it.
 std::string LexicallyNormal(std::string_view absolute) {
   std::vector<std::string_view> components;
   std::size_t start = 0;
@@ -33,19 +51,19 @@ std::string LexicallyNormal(std::string_view absolute) {
     if (end == std::string_view::npos) end = absolute.size();
     const std::string_view component = absolute.substr(start, end - start);
     if (component == "..") {
-      if (!components.empty()) components.pop_back();
+      if (components.empty()) {
+        // The parent of the root is the root.
+      } else if (components.back() == ".." || IsLink(components)) {
+        components.push_back(component);
+      } else {
+        components.pop_back();
+      }
     } else if (!component.empty() && component != ".") {
       components.push_back(component);
     }
     start = end + 1;
   }
-  if (components.empty()) return "/";
-  std::string normal;
-  for (const std::string_view component : components) {
-    normal += '/';
-    normal += component;
-  }
-  return normal;
+  return Joined(components);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ class LongPathTest : public ::testing::Test {
     std::ofstream(root_ + "/caf\xe9 \x80.txt") << "x";
     ASSERT_EQ(symlink("b", (root_ + "/link").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (root_ + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("a/inner", (root_ + "/deep").c_str()), 0);
     // Relative paths are taken against the working directory, as the kernel
     // names it (a temporary folder may itself be reached through a link).
     ASSERT_EQ(chdir(root_.c_str()), 0);
@@ -66,6 +67,11 @@ TEST_F(LongPathTest, ExistingPathsBecomeAbsoluteAndLexicallyNormal) {
       {"link", cwd_ + "/link"},
       // A dangling link is still something that exists under that name.
       {"dangling", cwd_ + "/dangling"},
+      // ".." after a link leads to the target's parent: it is kept, so the
+      // path still names the file the kernel finds there.
+      {"deep/../inner", cwd_ + "/deep/../inner"},
+      {"deep/../../b/./file.txt", cwd_ + "/deep/../../b/file.txt"},
+      {"link/../a", cwd_ + "/link/../a"},
       {"caf\xe9 \x80.txt", cwd_ + "/caf\xe9 \x80.txt"},
   };
   for (const auto& c : cases) {
