@@ -2,26 +2,16 @@
 // change its lines.
 #include "provendex/digest_document.h"
 
-
 #include <algorithm>
-#include <cctype>
 #include <new>
 
 #include "line_store.h"
 #include "path_index.h"
+#include "text_case.h"
 #include "provendex/long_path.h"
 
 namespace provendex {
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 std::string BuildDigestLine(std::string_view digest, char marker, std::string_view timestamp,
                             std::string_view path) {

@@ -18,4 +18,11 @@ inline std::string LowerCased(std::string_view text) {
   return lower;
 }
 
+// Whether two texts are equal when each byte is lower-cased as above.
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace provendex

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "fixed_moment.h"
 #include "recording_provider.h"
 #include "scripted_front_end.h"
 
@@ -22,16 +23,7 @@ namespace fs = std::filesystem;
 const std::string kAbcDigest = "900150983cd24fb0d6963f7d28e17f72";
 const std::string kXyzDigest = "d16fb36f0911f878998c136191af705e";
 
-std::tm MomentAt(int hour, int minute, int second) {
-  std::tm moment{};
-  moment.tm_year = 126;  // 2026
-  moment.tm_mon = 11;
-  moment.tm_mday = 15;
-  moment.tm_hour = hour;
-  moment.tm_min = minute;
-  moment.tm_sec = second;
-  return moment;
-}
+std::tm MomentAt(int hour, int minute, int second) { return testing::FixedMoment(hour, minute, second); }
 
 class DigestDocumentTest : public ::testing::Test {
  protected:

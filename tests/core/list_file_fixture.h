@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_moment.h"
 #include "provendex/digest_document.h"
 #include "scripted_front_end.h"
 
@@ -97,16 +98,7 @@ class ListFileTest : public ::testing::Test {
   DigestDocument::Options Options(PathRules rules = PathRules::Posix) const {
     DigestDocument::Options options;
     options.timestampFormat = TimestampFormat{};  // month/day/year, "/" and ":"
-    options.clock = [] {
-      std::tm moment{};
-      moment.tm_year = 126;
-      moment.tm_mon = 11;
-      moment.tm_mday = 15;
-      moment.tm_hour = 1;
-      moment.tm_min = 52;
-      moment.tm_sec = 44;
-      return moment;
-    };
+    options.clock = [] { return testing::FixedMoment(); };
     options.pathRules = rules;
     return options;
   }

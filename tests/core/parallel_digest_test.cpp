@@ -18,6 +18,7 @@
 #include "provendex/file_digest.h"
 #include "provendex/parallel_digest.h"
 #include "provendex/parallel_digest_provider.h"
+#include "fixed_moment.h"
 #include "scripted_front_end.h"
 
 namespace provendex {
@@ -247,13 +248,7 @@ class ProviderDocumentTest : public ParallelDigestTest {
   DigestDocument::Options FixedClockOptions() {
     DigestDocument::Options options;
     options.timestampFormat = TimestampFormat{};
-    options.clock = [] {
-      std::tm moment{};
-      moment.tm_year = 126;
-      moment.tm_mon = 11;
-      moment.tm_mday = 15;
-      return moment;
-    };
+    options.clock = [] { return testing::FixedMoment(0, 0, 0); };
     options.pathRules = PathRules::Posix;
     return options;
   }

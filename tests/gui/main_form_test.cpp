@@ -43,6 +43,7 @@
 #include "provendex/file_digest.h"
 #include "provendex/parallel_digest_provider.h"
 #include "qel_drop_file.h"
+#include "fixed_moment.h"
 #include "scripted_front_end.h"
 #include "work_progress_bar.h"
 
@@ -53,18 +54,9 @@ using provendex::TMainForm;
 using provendex::TQelDropFile;
 namespace fs = std::filesystem;
 
-constexpr char kErrorText[] = "  **** Error opening file ****  ";
+using provendex::kErrorText;
 
-std::tm FixedMoment() {
-  std::tm moment{};
-  moment.tm_year = 126;
-  moment.tm_mon = 11;
-  moment.tm_mday = 15;
-  moment.tm_hour = 1;
-  moment.tm_min = 52;
-  moment.tm_sec = 44;
-  return moment;
-}
+using provendex::testing::FixedMoment;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,7 +94,7 @@ class MainFormTest : public ::testing::Test {
   TMainForm::Setup TestSetup(std::size_t lineLimit = SIZE_MAX, provendex::DigestProvider* provider = nullptr) {
     TMainForm::Setup setup;
     setup.frontEnd = &front_;
-    setup.documentOptions.clock = FixedMoment;
+    setup.documentOptions.clock = [] { return FixedMoment(); };
     setup.documentOptions.timestampFormat = provendex::TimestampFormat{};
     setup.documentOptions.lineLimit = lineLimit;
     setup.errorBox = [this](const std::string& text, const std::string& caption) {
