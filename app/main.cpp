@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -59,6 +60,9 @@ int RunProgram(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write beyond the file-size limit fails with EFBIG, and the save reports
+  // it, instead of the process dying without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Answered before anything of Qt starts, so it works without a display.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("provendex %s\n", PROVENDEX_VERSION);

@@ -15,6 +15,7 @@
 #include "provendex/parallel_digest_provider.h"
 #include "provendex/command_line.h"
 #include "provendex/digest_document.h"
+#include "signals.h"
 #include "usage.h"
 
 namespace {
@@ -50,6 +51,7 @@ bool PrintList(const provendex::DigestDocument& doc) {
 int main(int argc, char** argv) {
   // The timestamp text and lower-casing follow the user's locale.
   std::setlocale(LC_ALL, "");
+  provendex::cli::IgnoreFileSizeLimitSignal();
 
   std::vector<std::string> arguments(argv, argv + argc);
   bool quiet = false;

@@ -4,6 +4,7 @@
 #include "provendex/commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,10 +42,15 @@ void ReportSaveFailure(DigestDocument& doc, const std::string& path) {
 std::optional<std::string> ReserveTemporaryName(DigestDocument& doc) {
   for (unsigned tries = 0; tries < kTemporaryNameTries; ++tries) {
     std::string name = "TMP" + std::to_string(doc.NextTemporaryNumber()) + ".$$$";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
+      // Writable by its owner whatever the umask (0222 would make it
+      // read-only, and the save would refuse it); read by no one else.
+      const bool writable = ::fchmod(fd, 0600) == 0;
       ::close(fd);
-      return name;
+      if (writable) return name;
+      ::unlink(name.c_str());
+      return std::nullopt;
     }
     if (errno != EEXIST) return std::nullopt;
   }

@@ -1,3 +1,36 @@
+// How a list is saved, so that the person keeps the file they had.
+//
+// The new content is always written first to a side file in the list's
+// folder that has no name (O_TMPFILE; a locked hidden ".NAME.XXXXXXXX.tmp"
+// where the file system has no unnamed files), and synced. Then one of two
+// ways puts it in place:
+//
+// - Rename, the ordinary way: taken only when the new file can be the file
+//   the user has. The list has no other hard link, the side file could be
+//   given its owner, group, permission bits and extended attributes (ACLs
+//   are extended attributes), and the folder lets this user replace it (a
+//   sticky folder does not, for another user's file). The side file is linked
+//   in under a temporary name and renamed over the list at once, and the
+//   folder synced. A kill leaves the old list or the new one, and at most,
+//   for the instant between link and rename, a temporary name that the next
+//   save of the list removes (its lock tells it that no process holds it).
+//
+// - In place, where a rename would split links, change the owner or drop
+//   attributes: the old content is first copied to the backup
+//   "NAME.provendex-backup" beside the list (written unnamed, synced, then
+//   linked in, so the name only ever holds a whole copy; the folder synced),
+//   then the list is rewritten in place (write, truncate, sync) and the
+//   backup removed. A kill leaves the old or the new list whole, or a torn
+//   list beside the whole backup of its old content. A rewrite that fails
+//   part-way puts the old content back from the backup.
+//
+// Where the old content cannot be made safe (the folder takes no new file, no
+// room for the backup, the list cannot be read) the save is refused with the
+// list untouched, and the notice says so. A backup found from an earlier save
+// is never overwritten or removed: the person is told of it at every save
+// until they have looked at it, and a save that would need that name is
+// refused.
+
 #include "file_replacement.h"
 
 #include <fcntl.h>
@@ -5,34 +38,50 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <cstring>
+#include <utility>
+
+#include "file_identity.h"
 
 namespace provendex {
 namespace {
 
 constexpr std::size_t kChunkSize = 1 << 20;
-constexpr int kTemporaryNameTries = 100;
-// Keeps the temporary name within NAME_MAX however long the target's name is.
-constexpr std::size_t kMaxNameStemLength = 200;
+constexpr const char* kBackupEnding = ".provendex-backup";
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
+bool WriteAll(int fd, const char* data, std::size_t size, off_t offset) {
   while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
+    const ssize_t written = ::pwrite(fd, data, size, offset);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;  // a full disk, a file-size limit, an I/O error
+    if (written < 0) return false;  // a full disk, a file-size limit, an I/O error
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
     data += written;
+    offset += written;
     size -= static_cast<std::size_t>(written);
   }
   return true;
 }
 
-// The folder of a POSIX path with its trailing "/", or "" for a bare name.
-std::string FolderPrefix(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// Copies the first `size` bytes of `from` to the start of `to`.
+bool CopyBytes(int from, int to, off_t size) {
+  std::string buffer(kChunkSize, '\0');
+  for (off_t offset = 0; offset < size;) {
+    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) {  // the file became shorter than it was
+      errno = EIO;
+      return false;
+    }
+    const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(got, size - offset));
+    if (!WriteAll(to, buffer.data(), wanted, offset)) return false;
+    offset += static_cast<off_t>(wanted);
+  }
+  return true;
 }
 
 bool MayBeWritten(const std::string& path, const struct stat& status) {
@@ -41,20 +90,33 @@ bool MayBeWritten(const std::string& path, const struct stat& status) {
   return ::access(path.c_str(), W_OK) == 0;
 }
 
-void SyncFolder(const std::string& target) {
-  const std::string folder = FolderPrefix(target);
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // the rename itself is durable only once its folder is synced
-  ::close(fd);
-}
+std::string Reason(int error) { return " (" + std::string(std::strerror(error)) + ")"; }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
+std::string BackupPathOf(const std::string& target) { return target + kBackupEnding; }
+
 FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {}
 
-FileReplacement::~FileReplacement() {
-  if (!committed_) Abandon();
+std::string FileReplacement::TakeNotice() { return std::exchange(notice_, std::string()); }
+
+void FileReplacement::AddNotice(const std::string& text) {
+  if (!notice_.empty()) notice_ += '\n';
+  notice_ += text;
 }
 
 bool FileReplacement::Begin() {
@@ -70,97 +132,147 @@ bool FileReplacement::Begin() {
     }
   }
 
-  const bool exists = ::stat(target_.c_str(), &status) == 0;
-  if (!exists && errno != ENOENT) return false;
-  if (exists && !MayBeWritten(target_, status)) return false;
+  exists_ = ::stat(target_.c_str(), &existing_) == 0;
+  if (!exists_ && errno != ENOENT) return false;
+  if (exists_ && !MayBeWritten(target_, existing_)) return false;
 
-  if (CreateTemporaryBeside(exists ? &status : nullptr)) return true;
-  // The folder takes no new file, but the file itself may be written: the
-  // only case left is to rewrite it in place, which is not atomic.
-  return exists && OpenTargetInPlace();
-}
-
-bool FileReplacement::CreateTemporaryBeside(const struct stat* existing) {
-  const std::string folder = FolderPrefix(target_);
-  // A hidden name beside the target: "." + name + "." + random + ".tmp".
-  std::string stem(1, '.');
-  stem.append(target_, folder.size(), kMaxNameStemLength);
-  stem.push_back('.');
-  std::random_device randomSource;
-  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%08x.tmp", static_cast<unsigned>(randomSource()));
-    const std::string candidate = folder + stem + suffix;
-    // O_EXCL: never open a file someone else made; 0666 lets the umask decide
-    // the bits of a list written for the first time, as for any new file.
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    fd_ = fd;
-    temporaryPath_ = candidate;
-    if (existing != nullptr) {
-      // Keep the owner where allowed (root saving a user's list); where not,
-      // the new file stays ours, still with the old permission bits.
-      const int ownerKept = ::fchown(fd_, existing->st_uid, existing->st_gid);
-      static_cast<void>(ownerKept);
-      if (::fchmod(fd_, existing->st_mode & 07777) != 0) {
-        failed_ = true;
-        return true;  // made and ours: Commit reports the failure and Abandon removes it
-      }
-    }
-    return true;
+  RemoveAbandonedTemporaries(target_);
+  backup_ = BackupPathOf(target_);
+  if (::lstat(backup_.c_str(), &status) == 0) {
+    AddNotice("A backup left by an interrupted save of " + path_ + " was found: " + backup_ +
+              ". It holds the list as it was before that save, and was left as it is.");
   }
-  return false;
-}
 
-bool FileReplacement::OpenTargetInPlace() {
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
-  return fd_ >= 0;
+  // 0666: the umask decides the bits of a list written for the first time.
+  if (!content_.Create(target_, 0666)) {
+    if (exists_) {
+      AddNotice("No new file can be made beside " + path_ + Reason(errno) +
+                ", so its old content could not be kept safe while it is rewritten; the list was "
+                "left as it was.");
+    }
+    return false;
+  }
+  if (exists_) {
+    const std::string folderPrefix = FolderPrefix(target_);
+    struct stat folder {};
+    renameKeepsIdentity_ = ::stat(folderPrefix.empty() ? "." : folderPrefix.c_str(), &folder) == 0 &&
+                           RenameMayKeepIdentity(existing_, folder) &&
+                           GiveIdentity(content_.Descriptor(), target_, existing_);
+  }
+  return true;
 }
 
 bool FileReplacement::Append(std::string_view bytes) {
-  if (failed_ || fd_ < 0) return false;
+  if (failed_ || content_.Descriptor() < 0) return false;
   pending_.append(bytes);
   if (pending_.size() >= kChunkSize) return WriteOut();
   return true;
 }
 
 bool FileReplacement::WriteOut() {
-  if (!WriteAll(fd_, pending_.data(), pending_.size())) failed_ = true;
+  const int fd = content_.Descriptor();
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0 || !WriteAll(fd, pending_.data(), pending_.size(), end)) failed_ = true;
   pending_.clear();
   return !failed_;
 }
 
 bool FileReplacement::Commit() {
-  if (failed_ || fd_ < 0 || committed_) return false;
-  bool ok = WriteOut();
-  ok = ok && ::fsync(fd_) == 0;
-  // close() can report a write that failed late (NFS, a full quota).
-  const bool closed = ::close(fd_) == 0;
-  fd_ = -1;
-  ok = ok && closed;
-  if (ok && !temporaryPath_.empty()) ok = ::rename(temporaryPath_.c_str(), target_.c_str()) == 0;
-  if (!ok) {
+  if (failed_ || committed_ || content_.Descriptor() < 0) return false;
+  if (!WriteOut() || ::fsync(content_.Descriptor()) != 0) {
     failed_ = true;
-    Abandon();
     return false;
   }
+
+  bool placed = false;
+  if (!exists_) {
+    placed = content_.LinkAs(target_);  // never over a file that appeared meanwhile
+  } else if (renameKeepsIdentity_) {
+    placed = content_.RenameOver(target_);
+    // A folder that refuses what was foreseen to work still lets the file
+    // itself be rewritten.
+    if (!placed && (errno == EPERM || errno == EACCES)) {
+      committed_ = ReplaceInPlace();
+      return committed_;
+    }
+  } else {
+    committed_ = ReplaceInPlace();
+    return committed_;
+  }
+  if (!placed) {
+    failed_ = true;
+    return false;
+  }
+  SyncFolderOf(target_);  // the new name is durable only once its folder is synced
   committed_ = true;
-  if (!temporaryPath_.empty()) SyncFolder(target_);
   return true;
 }
 
-void FileReplacement::Abandon() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+bool FileReplacement::ReplaceInPlace() {
+  const Descriptor target(::open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat now {};
+  if (target.get() < 0 || ::fstat(target.get(), &now) != 0) {
+    AddNotice("The old content of " + path_ + " cannot be read" + Reason(errno) +
+              ", so it could not be kept aside while the list is rewritten; the list was left as "
+              "it was.");
+    return false;
   }
-  if (!temporaryPath_.empty()) {
-    ::unlink(temporaryPath_.c_str());
-    temporaryPath_.clear();
+  const off_t oldSize = now.st_size;
+  const off_t newSize = ::lseek(content_.Descriptor(), 0, SEEK_END);
+  if (newSize < 0 || !KeepOldContentAside(target.get(), oldSize)) return false;
+
+  // Room for the new content is claimed before the first byte changes, where
+  // the file system can tell.
+  if (newSize > oldSize && ::fallocate(target.get(), FALLOC_FL_KEEP_SIZE, 0, newSize) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT)) {
+    const int error = errno;
+    ::unlink(backup_.c_str());
+    AddNotice("There is no room to rewrite " + path_ + Reason(error) + "; the list was left as it was.");
+    return false;
   }
+  if (CopyBytes(content_.Descriptor(), target.get(), newSize) && ::ftruncate(target.get(), newSize) == 0 &&
+      ::fsync(target.get()) == 0) {
+    ::unlink(backup_.c_str());
+    SyncFolderOf(target_);
+    return true;
+  }
+
+  const std::string reason = Reason(errno);
+  if (RestoreOldContent(target.get(), oldSize)) {
+    ::unlink(backup_.c_str());
+    AddNotice("Rewriting " + path_ + " failed" + reason + "; its old content was put back.");
+  } else {
+    AddNotice("Rewriting " + path_ + " failed" + reason + " and its old content could not be put back: " +
+              "it is kept whole in " + backup_ + ".");
+  }
+  return false;
+}
+
+bool FileReplacement::KeepOldContentAside(int target, off_t oldSize) {
+  const std::string refused = "The old content of " + path_ + " could not be kept aside in " + backup_;
+  const std::string untouched = ", so it was not rewritten; the list was left as it was.";
+  struct stat status {};
+  if (::lstat(backup_.c_str(), &status) == 0) {
+    AddNotice(refused + " (that name is taken)" + untouched);
+    return false;
+  }
+  SideFile backup;
+  // The backup may be read by whoever may read the list, and by no one else.
+  const bool kept = backup.Create(target_, 0600) &&
+                    ::fchmod(backup.Descriptor(), existing_.st_mode & 0666) == 0 &&
+                    CopyBytes(target, backup.Descriptor(), oldSize) && ::fsync(backup.Descriptor()) == 0 &&
+                    backup.LinkAs(backup_);
+  if (kept && SyncFolderOf(backup_)) return true;
+  const int error = errno;
+  if (kept) ::unlink(backup_.c_str());
+  AddNotice(refused + Reason(error) + untouched);
+  return false;
+}
+
+bool FileReplacement::RestoreOldContent(int target, off_t oldSize) {
+  const Descriptor backup(::open(backup_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return backup.get() >= 0 && CopyBytes(backup.get(), target, oldSize) &&
+         ::ftruncate(target, oldSize) == 0 && ::fsync(target) == 0;
 }
 
 }  // namespace provendex

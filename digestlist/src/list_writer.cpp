@@ -9,6 +9,16 @@
 #include "provendex/path_rules.h"
 
 namespace provendex {
+namespace {
+
+// The save may have more to tell than success or failure: a backup left by
+// an interrupted save, or why the list was left as it was.
+void ShowNotice(DigestDocument& doc, FileReplacement& file) {
+  const std::string notice = file.TakeNotice();
+  if (!notice.empty()) doc.Front().InformationBox(notice, doc.ApplicationTitle());
+}
+
+}  // namespace
 
 bool DigestDocument::SaveDigestList(const std::string& path, const std::string& basePath,
                                     bool clearMarkers) {
@@ -22,7 +32,9 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
   const std::string baseDrive = DrivePart(baseFolder, rules);
 
   FileReplacement file(path);
-  if (!file.Begin()) return false;
+  const bool begun = file.Begin();
+  ShowNotice(*this, file);
+  if (!begun) return false;
 
   constexpr std::size_t kColumnsBeforePath = kPathColumn - 1;
   std::string text;
@@ -38,7 +50,9 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
     text.append("\r\n");
     if (!file.Append(text)) return false;
   }
-  return file.Commit();
+  const bool saved = file.Commit();
+  ShowNotice(*this, file);
+  return saved;
 }
 
 }  // namespace provendex

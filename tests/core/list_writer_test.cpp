@@ -183,9 +183,10 @@ TEST_F(ListFileTest, ASaveKeepsThePermissionBitsAndFollowsASymbolicLink) {
 }
 
 // A folder that takes no new file, with a list in it that may be written: the
-// one case that is rewritten in place. Root may create files anywhere, so the
-// save runs as an ordinary user in a child process.
-TEST_F(ListFileTest, AFolderThatTakesNoNewFileGetsTheListRewrittenInPlace) {
+// old content cannot be kept aside, so the list is not rewritten at all, and
+// the person is told why. Root may create files anywhere, so the save runs as
+// an ordinary user in a child process.
+TEST_F(ListFileTest, AFolderThatTakesNoNewFileRefusesTheSaveAndSaysTheListIsUntouched) {
   const std::string list = Write("closed/list.md5", "old\r\n");
   ASSERT_EQ(::chmod(list.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(At("closed").c_str(), 0555), 0);
@@ -195,10 +196,15 @@ TEST_F(ListFileTest, AFolderThatTakesNoNewFileGetsTheListRewrittenInPlace) {
   doc.StoreEntry(At("closed/a.jpg"), kFixedTimestamp, kAbcDigest);
   const int status = RunInChild([&] {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
-    return doc.SaveDigestList(list, "", false) ? 0 : 1;
+    if (doc.SaveDigestList(list, "", false)) return 1;
+    return front_.boxes.size() == 1 &&
+                   front_.boxes[0].text.find("the list was left as it was") != std::string::npos
+               ? 0
+               : 2;
   });
   ASSERT_EQ(status, 0);
-  EXPECT_EQ(ReadBytes(list), Line("a.jpg") + "\r\n");
+  EXPECT_EQ(ReadBytes(list), "old\r\n");
+  EXPECT_EQ(FolderEntries(At("closed")), std::vector<std::string>{"list.md5"});
 }
 
 // A write that fails part-way: the file-size limit stops the write of the new
