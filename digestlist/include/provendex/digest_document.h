@@ -48,6 +48,13 @@ class ListInsertError : public std::runtime_error {
   ListInsertError() : std::runtime_error("Unable to insert a line") {}
 };
 
+// A folder that a walk could not list (or not to its end), and why: the
+// system's text for the error.
+struct UnlistedFolder {
+  std::string path;
+  std::string reason;
+};
+
 // What a run wrote, for a front end that reports it (the exit status of the
 // command-line tool).
 struct RunReport {
@@ -56,6 +63,9 @@ struct RunReport {
   std::uint64_t errorLines = 0;      // of those, written with the error text
   std::uint64_t listOpenFailures = 0;
   std::uint64_t listSaveFailures = 0;
+  // Every folder a walk could not list, in the order met; the files below
+  // them are in no line.
+  std::vector<UnlistedFolder> unlistedFolders;
 };
 
 class DigestDocument {
@@ -134,6 +144,8 @@ class DigestDocument {
   void SetCurrentFile(const std::string& path);
   void CloseCurrentFile();
   void TreeWalkerFileFound(TQelTreeWalker& sender, const std::string& path);
+  // Keeps the folder in the run's report and tells the front end.
+  void TreeWalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber);
 
   // --- List files --------------------------------------------------------------
   void OpenDigestFile(const std::string& path, bool updateMode);
