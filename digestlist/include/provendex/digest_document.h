@@ -17,6 +17,7 @@
 #include "provendex/path_rules.h"
 #include "provendex/timestamp.h"
 #include "provendex/tree_walker.h"
+#include "provendex/unlisted_folders.h"
 
 namespace provendex {
 
@@ -46,13 +47,6 @@ class LineStore;
 class ListInsertError : public std::runtime_error {
  public:
   ListInsertError() : std::runtime_error("Unable to insert a line") {}
-};
-
-// A folder that a walk could not list (or not to its end), and why: the
-// system's text for the error.
-struct UnlistedFolder {
-  std::string path;
-  std::string reason;
 };
 
 // What a run wrote, for a front end that reports it (the exit status of the
