@@ -14,6 +14,8 @@ namespace provendex {
 struct UnlistedFolder {
   std::string path;
   std::string reason;
+
+  friend bool operator==(const UnlistedFolder&, const UnlistedFolder&) = default;
 };
 
 // Keeps the first few folders whole and counts the rest, so that a tree with
