@@ -83,6 +83,7 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
   };
   document_ = std::make_unique<DigestDocument>(*frontEnd_, std::move(setup.documentOptions));
+  if (ownFrontEnd_) ownFrontEnd_->SetApplicationTitle([this] { return document_->ApplicationTitle(); });
   if (setup.digestProvider) {
     document_->SetDigestProvider(setup.digestProvider);
   } else {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -129,6 +130,13 @@ void QtFrontEnd::WorkProgressed(const WorkProgress& progress) {
 
 void QtFrontEnd::WorkFinished(bool /*cancelled: the document says so in its status text*/) {
   if (workDisplay_) workDisplay_->Finish();
+  if (unlistedFolders_.Empty()) return;
+  InformationBox(unlistedFolders_.TakeText(),
+                 applicationTitle_ ? applicationTitle_() : QGuiApplication::applicationDisplayName().toStdString());
+}
+
+void QtFrontEnd::FolderNotListed(const std::string& path, const std::string& reason) {
+  unlistedFolders_.Add(path, reason);
 }
 
 void QtFrontEnd::DialogClosed() {

@@ -7,9 +7,12 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "provendex/front_end.h"
+#include "provendex/unlisted_folders.h"
 #include "work_progress_bar.h"
 
 namespace provendex {
@@ -22,6 +25,9 @@ class QtFrontEnd : public FrontEnd {
 
   // Where long work is shown; none: it is not.
   void SetWorkDisplay(WorkProgressBar* display) { workDisplay_ = display; }
+  // The caption of the boxes the front end shows of its own accord: the
+  // application's title, as the document holds it.
+  void SetApplicationTitle(std::function<std::string()> title) { applicationTitle_ = std::move(title); }
 
   void InformationBox(const std::string& text, const std::string& caption) override;
   bool QuestionBox(const std::string& text, const std::string& caption, bool questionIcon) override;
@@ -45,7 +51,10 @@ class QtFrontEnd : public FrontEnd {
   // so it never stops answering while a large folder is digested.
   void WorkStarted() override;
   void WorkProgressed(const WorkProgress& progress) override;
+  // Folders that could not be listed are gathered during the work, and named
+  // in one information box when the outermost piece of work has finished.
   void WorkFinished(bool cancelled) override;
+  void FolderNotListed(const std::string& path, const std::string& reason) override;
 
   // The error box: the message, a caption, an error icon, OK.
   static void ErrorBox(QWidget* parent, const std::string& text, const std::string& caption);
@@ -62,6 +71,8 @@ class QtFrontEnd : public FrontEnd {
 
   QPointer<QWidget> window_;
   QPointer<WorkProgressBar> workDisplay_;
+  std::function<std::string()> applicationTitle_;
+  UnlistedFolderSummary unlistedFolders_;
   WorkClock clock_;
   std::optional<TimePoint> lastRunEnded_;
   std::chrono::steady_clock::duration nextRunAfter_ = kMinimumInterval;

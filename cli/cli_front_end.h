@@ -32,6 +32,12 @@ class CliFrontEnd final : public FrontEnd {
   void WorkStarted() override { progress_.Start(); }
   void WorkProgressed(const WorkProgress& progress) override { progress_.Show(progress); }
   void WorkFinished(bool /*cancelled*/) override { progress_.Erase(); }
+  // Told at once, one line each: a script sees which part of a tree is
+  // missing from the list while the rest is still being digested.
+  void FolderNotListed(const std::string& path, const std::string& reason) override {
+    progress_.Erase();
+    std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n", path.c_str(), reason.c_str());
+  }
 
   bool CloseRequested() const { return closeRequested_; }
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <unistd.h>
 
+#include "arguments.h"
 #include "cli_front_end.h"
 #include "provendex/parallel_digest_provider.h"
 #include "provendex/command_line.h"
@@ -21,12 +21,14 @@
 namespace {
 
 constexpr int kExitClean = 0;
-constexpr int kExitFilesChanged = 1;  // a file changed or could not be read
+constexpr int kExitFilesChanged = 1;  // a file changed or could not be read, a folder not listed
 constexpr int kExitListFailed = 2;    // a list not opened or not written; bad arguments
 
 int ExitStatus(const provendex::RunReport& report) {
   if (report.listOpenFailures > 0 || report.listSaveFailures > 0) return kExitListFailed;
-  if (report.changedLines > 0 || report.errorLines > 0) return kExitFilesChanged;
+  if (report.changedLines > 0 || report.errorLines > 0 || !report.unlistedFolders.empty()) {
+    return kExitFilesChanged;
+  }
   return kExitClean;
 }
 
@@ -53,41 +55,30 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   provendex::cli::IgnoreFileSizeLimitSignal();
 
-  std::vector<std::string> arguments(argv, argv + argc);
-  bool quiet = false;
-  for (std::size_t index = 1; index < arguments.size();) {
-    if (arguments[index] == "--quiet" || arguments[index] == "-q") {
-      quiet = true;
-      arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(index));
-    } else {
-      ++index;
-    }
+  const provendex::cli::Arguments arguments =
+      provendex::cli::ParseArguments(std::vector<std::string>(argv, argv + argc));
+  if (!arguments.unknownOption.empty()) {
+    return UsageError("unknown option '" + arguments.unknownOption + "'");
   }
-  if (arguments.size() < 2) return UsageError("no file, folder or list named");
-  for (std::size_t index = 1; index < arguments.size(); ++index) {
-    const std::string_view argument = arguments[index];
-    if (argument == "--help" || argument == "-h") {
-      std::fputs(provendex::cli::kUsageLine, stdout);
-      std::fputs(provendex::cli::kHelpText, stdout);
-      return kExitClean;
-    }
-    if (argument == "--version") {
-      std::puts("provendex-cli " PROVENDEX_VERSION);
-      return kExitClean;
-    }
-    if (argument.starts_with("--")) {
-      return UsageError("unknown option '" + std::string(argument) + "'");
-    }
+  if (arguments.help) {
+    std::fputs(provendex::cli::kUsageLine, stdout);
+    std::fputs(provendex::cli::kHelpText, stdout);
+    return kExitClean;
   }
+  if (arguments.version) {
+    std::puts("provendex-cli " PROVENDEX_VERSION);
+    return kExitClean;
+  }
+  if (arguments.operands.size() < 2) return UsageError("no file, folder or list named");
 
-  provendex::cli::CliFrontEnd frontEnd(/*showProgress=*/!quiet && ::isatty(STDERR_FILENO));
+  provendex::cli::CliFrontEnd frontEnd(/*showProgress=*/!arguments.quiet && ::isatty(STDERR_FILENO));
   provendex::DigestDocument doc(frontEnd);
   // Files are digested ahead on every core while the list is written in order.
   provendex::ParallelDigestProvider digestAhead;
   doc.SetDigestProvider(&digestAhead);
   int failure = kExitClean;
   try {
-    provendex::ProcessCommandLine(doc, arguments);
+    provendex::ProcessCommandLine(doc, arguments.operands);
   } catch (const std::exception& error) {
     // What the window's event loop shows in an error box; the run ends here.
     std::fprintf(stderr, "provendex-cli: %s\n", error.what());

@@ -4,7 +4,7 @@
 namespace provendex::cli {
 
 inline constexpr const char* kUsageLine =
-    "Usage: provendex-cli [--quiet] [recalc|update|recalc_so|update_so] [FILE|FOLDER|LIST.md5]...\n";
+    "Usage: provendex-cli [--quiet] [--] [recalc|update|recalc_so|update_so] [FILE|FOLDER|LIST.md5]...\n";
 
 inline constexpr const char* kHelpText =
     "Records the MD5 digest of files in a digest list (.md5) and re-checks them later.\n"
@@ -32,11 +32,15 @@ inline constexpr const char* kHelpText =
     "    DIGEST M DATE TIME : PATH\n"
     "  M is \"*\" when the digest differs from the one the list recorded, \":\"\n"
     "  otherwise; a file that cannot be read shows \"**** Error opening file ****\"\n"
-    "  in place of the digest. Messages go to standard error.\n"
+    "  in place of the digest. Messages go to standard error, among them one\n"
+    "  line for each folder that could not be listed (the files below it are\n"
+    "  not in the list):\n"
+    "    provendex-cli: cannot list folder PATH: REASON\n"
     "\n"
     "Exit status:\n"
     "  0  every file read and unchanged, every list opened and written\n"
-    "  1  some file changed or could not be read\n"
+    "  1  some file changed or could not be read, or some folder could not be\n"
+    "     listed\n"
     "  2  a list could not be opened or written, or the arguments were wrong\n"
     "\n"
     "Example: record a folder, move it with its list, re-check it:\n"
@@ -45,9 +49,12 @@ inline constexpr const char* kHelpText =
     "  mv photos photos.md5 /media/backup/\n"
     "  provendex-cli /media/backup/photos.md5; echo \"exit status $?\"\n"
     "\n"
-    "Options:\n"
-    "  --quiet    no progress line (shown on a terminal during long work)\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "Options (only before the first mode word, file, folder or list; every\n"
+    "argument after that is a name, so a file named -h can be given):\n"
+    "  -q, --quiet  no progress line (shown on a terminal during long work)\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "  --           end of the options: what follows is a name even when it\n"
+    "               begins with -\n";
 
 }  // namespace provendex::cli

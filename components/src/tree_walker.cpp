@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "entry_kind.h"
@@ -38,14 +39,29 @@ bool TQelTreeWalker::Walk() {
 
 // `path` ends in "/". Every folder on the current branch keeps its listing
 // open until the branch is done, as the order of events requires; the handle
-// closes itself on every way out, a handler's exception included.
+// closes itself on every way out, a handler's exception included. A folder
+// that cannot be listed is reported and the walk goes on with its parent's
+// next entry: one locked folder must not hide the rest of the tree.
 bool TQelTreeWalker::DoWalk(const std::string& path) {
   DirHandle dir(opendir(path.c_str()));
-  if (!dir) return false;
+  if (!dir) {
+    ReportNotListed(path, errno);
+    return false;
+  }
 
-  // A read error in the middle of a listing ends that listing like its last
-  // entry would: what was listed so far has been reported.
-  while (const dirent* entry = readdir(dir.get())) {
+  bool listedAll = true;
+  for (;;) {
+    // readdir tells the end of a listing from a failure only through errno,
+    // which the handlers of the previous entry may have left set.
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) {
+        ReportNotListed(path, errno);
+        listedAll = false;
+      }
+      break;
+    }
     if (IsDotOrDotDot(entry->d_name)) continue;
     std::string fullPath = path + entry->d_name;
     switch (walker::KindOfEntry(fullPath, entry->d_type)) {
@@ -53,7 +69,7 @@ bool TQelTreeWalker::DoWalk(const std::string& path) {
         Raise(OnDirFound, *this, fullPath);
         if (recurse_) {
           Raise(OnBeginRecurse, *this, fullPath);
-          if (!DoWalk(fullPath + '/')) return false;
+          if (!DoWalk(fullPath + '/')) listedAll = false;
           Raise(OnEndRecurse, *this, fullPath);
         }
         break;
@@ -65,7 +81,15 @@ bool TQelTreeWalker::DoWalk(const std::string& path) {
     }
     if (aborted_) break;
   }
-  return true;
+  return listedAll;
+}
+
+// Reported without the trailing "/" that `path` carries, as every other path
+// the walker reports; the root folder keeps its only character.
+void TQelTreeWalker::ReportNotListed(const std::string& path, int errorNumber) {
+  if (!OnFolderNotListed) return;
+  const bool trailingSeparator = path.size() > 1 && path.back() == '/';
+  OnFolderNotListed(*this, trailingSeparator ? path.substr(0, path.size() - 1) : path, errorNumber);
 }
 
 }  // namespace provendex

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 #include "line_store.h"
 #include "path_index.h"
@@ -33,6 +34,9 @@ DigestDocument::DigestDocument(FrontEnd& frontEnd, Options options)
       index_(std::make_unique<LinePathIndex>(*lines_)) {
   treeWalker_.OnFileFound = [this](TQelTreeWalker& sender, const std::string& path) {
     TreeWalkerFileFound(sender, path);
+  };
+  treeWalker_.OnFolderNotListed = [this](TQelTreeWalker& sender, const std::string& path, int errorNumber) {
+    TreeWalkerFolderNotListed(sender, path, errorNumber);
   };
 }
 
@@ -226,7 +230,8 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, const std::str
 void DigestDocument::ProcessFolder(const std::string& path, const std::string& longPath) {
   if (provider_->WantsLookAhead()) {
     // Walk once ahead, so the provider can digest the files before their
-    // turn comes; the walk that writes the lines follows in the same order.
+    // turn comes; the walk that writes the lines follows in the same order
+    // and alone reports the folders it cannot list.
     std::vector<std::string> files;
     TQelTreeWalker lookAhead;
     lookAhead.SetStartDir(path);
@@ -267,6 +272,16 @@ void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::stri
   WorkScope work(*this);
   SetStatusText("Processing : " + path);
   ProcessLongFile(path, "");
+}
+
+void DigestDocument::TreeWalkerFolderNotListed(TQelTreeWalker& /*sender*/, const std::string& path,
+                                               int errorNumber) {
+  // Named as the lines name files: in its long form.
+  std::string shown = path;
+  if (!walkInLongForm_) ToLongPathName(shown);
+  const std::string reason = std::generic_category().message(errorNumber);
+  report_.unlistedFolders.push_back({shown, reason});
+  frontEnd_.FolderNotListed(shown, reason);
 }
 
 // --- Work that takes long -------------------------------------------------------

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,10 +44,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 class CliTest : public ListFileTest {
  protected:
-  // Runs the tool in `folder` (relative to the temporary folder).
-  CliRun Run(const std::string& folder, const std::vector<std::string>& arguments) {
+  // Runs the tool in `folder` (relative to the temporary folder); as an
+  // ordinary user, when asked, with privileges dropped when the tests run as
+  // root.
+  CliRun Run(const std::string& folder, const std::vector<std::string>& arguments, bool asOrdinaryUser = false) {
     std::string command = "cd ";
-    command += Quoted(At(folder)) + " && " + Quoted(PROVENDEX_CLI_PATH);
+    command += Quoted(At(folder)) + " && ";
+    if (asOrdinaryUser && ::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    command += Quoted(PROVENDEX_CLI_PATH);
     for (const std::string& argument : arguments) command += " " + Quoted(argument);
     command += " >" + Quoted(At("out.txt")) + " 2>" + Quoted(At("err.txt")) + " </dev/null";
     const int raw = std::system(command.c_str());
@@ -108,37 +116,94 @@ TEST_F(CliTest, AListThatCannotBeOpenedOrWrittenExitsWithTwo) {
   EXPECT_EQ(SplitLines(unwritable.out).size(), 1u);  // the list is still printed
 }
 
-TEST_F(CliTest, OptionsAndWrongArguments) {
-  const CliRun none = Run("", {});
-  EXPECT_EQ(none.status, 2);
-  EXPECT_NE(none.err.find("Usage: provendex-cli"), std::string::npos);
-
+// Options count only before the first operand (a mode word is one), and "--"
+// ends them; after that every argument names a file, folder or list.
+TEST_F(CliTest, OptionsOnlyBeforeTheFirstOperand) {
   Write("a.jpg", "abc");
-  const CliRun unknown = Run("", {"a.jpg", "--frobnicate"});
-  EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("--frobnicate"), std::string::npos);
-  EXPECT_EQ(unknown.out, "");  // nothing was processed
-
-  const CliRun help = Run("", {"--help"});
-  EXPECT_EQ(help.status, 0);
-  for (const char* part : {"recalc_so", "Exit status", "touch photos.md5"}) {
-    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  Write("-h", "abc");
+  Write("--x", "abc");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> inOut;  // each found in standard output
+    std::vector<std::string> inErr;  // each found in standard error
+    std::string list;                // a list the run must write: "" none
+  } cases[] = {
+      {{}, 2, {}, {"Usage: provendex-cli", "no file, folder or list named"}, ""},
+      {{"--"}, 2, {}, {"no file, folder or list named"}, ""},
+      {{"--frobnicate", "a.jpg"}, 2, {}, {"unknown option '--frobnicate'", "Usage: provendex-cli"}, ""},
+      {{"-x", "a.jpg"}, 2, {}, {"unknown option '-x'"}, ""},
+      {{"--help"}, 0, {"recalc_so", "Exit status", "touch photos.md5", "cannot list folder"}, {}, ""},
+      {{"-q", "-h", "a.jpg"}, 0, {"Usage: provendex-cli"}, {}, ""},
+      {{"--version"}, 0, {"provendex-cli "}, {}, ""},
+      {{"--", "-h"}, 0, {" : " + At("-h") + "\n"}, {}, ""},
+      {{"a.jpg", "-h", "--x"},
+       0,
+       {" : " + At("a.jpg") + "\n", " : " + At("-h") + "\n", " : " + At("--x") + "\n"},
+       {},
+       ""},
+      {{"a.jpg", "--frobnicate"}, 1, {std::string(kErrorText), " : --frobnicate\n"}, {}, ""},
+      {{"-", "--quiet"}, 1, {" : -\n", " : --quiet\n"}, {}, ""},
+      // A mode word is the first operand: what follows it is never an option.
+      {{"recalc", "a.jpg", "-h", "recalc.md5"}, 0, {" : " + At("-h") + "\n"}, {}, "recalc.md5"},
+      {{"--quiet", "--", "recalc", "a.jpg", "dashes.md5"}, 0, {" : " + At("a.jpg") + "\n"}, {}, "dashes.md5"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += " [" + argument + "]";
+    SCOPED_TRACE(shown);
+    if (!c.list.empty()) Write(c.list, "");
+    const CliRun run = Run("", c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (const std::string& part : c.inOut) {
+      EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    }
+    for (const std::string& part : c.inErr) {
+      EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+    }
+    if (c.inErr.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+    if (c.status == 2) {
+      EXPECT_EQ(run.out, "");  // nothing was processed
+    }
+    if (!c.list.empty()) {
+      const std::string written = ReadBytes(At(c.list));
+      EXPECT_NE(written.find(" : a.jpg\r\n"), std::string::npos) << written;
+    }
   }
-
-  const CliRun version = Run("", {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(version.out.starts_with("provendex-cli ")) << version.out;
-
-  // --quiet stands anywhere and leaves the mode word in first place.
-  const std::string list = Write("quiet.md5", "");
-  const CliRun quietBatch = Run("", {"--quiet", "recalc", At("a.jpg"), list});
-  EXPECT_EQ(quietBatch.status, 0) << quietBatch.err;
-  EXPECT_EQ(quietBatch.err, "");
-  EXPECT_NE(ReadBytes(list).find(" : a.jpg\r\n"), std::string::npos) << ReadBytes(list);
 
   const CliRun files = Run("", {"a.jpg"});
   EXPECT_EQ(files.status, 0);
   EXPECT_EQ(files.out, DigestLine(kAbcDigest, ':', std::string(LineTimestamp(files.out)), At("a.jpg")) + "\n");
+}
+
+// Run as an ordinary user, so that a folder only its owner may list stops
+// the walk as it would in everyday use.
+TEST_F(CliTest, AFolderThatCannotBeListedIsNamedAndEveryOtherFileIsListed) {
+  for (const char* folder : {"t/", "t/a_locked/", "t/b/"}) {
+    for (int i = 1; i <= 4; ++i) Write(folder + std::to_string(i) + ".txt", std::to_string(i));
+  }
+  const std::string locked = At("t/a_locked");
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), ::geteuid() == 0 ? 0700 : 0), 0);
+  const std::string message = "provendex-cli: cannot list folder " + locked + ": " + std::strerror(EACCES) + "\n";
+
+  const CliRun run = Run("", {"t"}, /*asOrdinaryUser=*/true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, message);
+  const std::vector<std::string> lines = SplitLines(run.out);
+  EXPECT_EQ(lines.size(), 8u) << run.out;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(LineDigest(line).find('*'), std::string::npos) << line;  // read, not the error text
+    EXPECT_EQ(LinePath(line).find("a_locked"), std::string::npos) << line;
+  }
+
+  // A list that cannot be opened still gives 2, and the folder is named too.
+  const CliRun withList = Run("", {"t", At("missing.md5")}, /*asOrdinaryUser=*/true);
+  EXPECT_EQ(withList.status, 2);
+  EXPECT_NE(withList.err.find(message), std::string::npos) << withList.err;
+  ::chmod(locked.c_str(), 0755);
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "deep_folder_chain.h"
 #include "fixed_moment.h"
 #include "recording_provider.h"
 #include "scripted_front_end.h"
@@ -429,6 +432,27 @@ TEST_F(DigestDocumentWorkTest, CancelInTheMiddleOfAWalkKeepsTheLinesWrittenAndEn
   doc.ProcessFile(root_ + "/tree", "", false);
   EXPECT_EQ(doc.Count(), 30);
   EXPECT_EQ(front_.workEnds, (std::vector<bool>{true, false}));
+}
+
+TEST_F(DigestDocumentWorkTest, AFolderThatCannotBeListedIsToldOnceAndTheRestIsDigested) {
+  testing::RecordingProvider digestsAhead;  // walks twice: ahead, then writing
+  DigestProvider* const providers[] = {nullptr, &digestsAhead};
+  for (DigestProvider* provider : providers) {
+    SCOPED_TRACE(provider ? "digests ahead" : "one by one");
+    testing::ScriptedFrontEnd front;
+    DigestDocument doc(front, TestOptions());
+    doc.SetDigestProvider(provider);
+    MakeTree(6);
+    const testing::DeepFolderChain chain(root_ + "/tree", std::string(200, 'd'), PATH_MAX / 200 + 2);
+    doc.ProcessFile(root_ + "/tree", "", false);
+
+    EXPECT_EQ(doc.Count(), 6);
+    const std::vector<UnlistedFolder> expected{{chain.FirstTooLong(), std::strerror(ENAMETOOLONG)}};
+    EXPECT_EQ(front.foldersNotListed, expected);
+    EXPECT_EQ(doc.Report().unlistedFolders, expected);
+    EXPECT_EQ(doc.Report().errorLines, 0u);
+    EXPECT_EQ(front.workEnds, std::vector<bool>{false});
+  }
 }
 
 TEST_F(DigestDocumentWorkTest, CancelDuringReprocessAllStopsBetweenLines) {

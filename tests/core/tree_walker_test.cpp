@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "deep_folder_chain.h"
 
 // The walker's own rule for one entry, tested where the listing's type field
 // does not reach: file systems that leave it "unknown".
@@ -153,6 +157,23 @@ std::string FirstFileEvent(const std::vector<std::string>& events) {
   return {};
 }
 
+std::string Unlisted(const std::string& path, int errorNumber) {
+  return "unlisted " + path + " " + std::to_string(errorNumber);
+}
+
+// The events of a complete walk with the subtree of `folder` replaced by the
+// report that it could not be listed: what a walk past it raises.
+std::vector<std::string> WithUnlisted(const std::vector<std::string>& complete, const std::string& folder,
+                                      int errorNumber) {
+  std::vector<std::string> events;
+  for (const std::string& event : complete) {
+    if (event.find(" " + folder + "/") != std::string::npos) continue;
+    events.push_back(event);
+    if (event == "begin " + folder) events.push_back(Unlisted(folder, errorNumber));
+  }
+  return events;
+}
+
 int OpenDescriptors() {
   int count = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
@@ -185,6 +206,10 @@ class TreeWalkerTest : public ::testing::Test {
     walker_.OnBeginRecurse = record("begin");
     walker_.OnEndRecurse = record("end");
     walker_.OnFileFound = record("file");
+    walker_.OnFolderNotListed = [this](TQelTreeWalker& sender, const std::string& path, int errorNumber) {
+      EXPECT_EQ(&sender, &walker_);
+      events_.push_back(Unlisted(path, errorNumber));
+    };
   }
 
   // Every reported path lies below the start folder and has no trailing "/".
@@ -284,14 +309,15 @@ TEST_F(TreeWalkerTest, EmptyStartDirGivesFalseNoEventAndClearsAborted) {
   EXPECT_FALSE(walker_.Aborted());
 }
 
-TEST_F(TreeWalkerTest, StartThatCannotBeListedGivesFalseAndNoEvent) {
+TEST_F(TreeWalkerTest, StartThatCannotBeListedGivesFalseAndIsReported) {
   Make(root_, {File("plain.txt")});
   RecordAll();
-  for (const std::string& start : {root_ + "/missing", root_ + "/plain.txt"}) {
+  for (const std::string& start : {root_ + "/missing", root_ + "/plain.txt/"}) {
     walker_.SetStartDir(start);
     EXPECT_FALSE(walker_.Walk()) << start;
   }
-  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(events_, (std::vector<std::string>{Unlisted(root_ + "/missing", ENOENT),
+                                                Unlisted(root_ + "/plain.txt", ENOTDIR)}));
 }
 
 TEST_F(TreeWalkerTest, AbortOnTheFirstFileLeavesEveryLevelAfterItsCurrentEntry) {
@@ -353,58 +379,86 @@ TEST_F(TreeWalkerTest, AbortOutsideAWalkIsClearedByTheNextWalk) {
   EXPECT_EQ(events_, std::vector<std::string>{"file " + startDir_ + "one"});
 }
 
-// A folder below the start that cannot be listed ends the whole walk: its
-// "dir" and "begin" come, then nothing at all, and the walk gives false.
+// A folder below the start that cannot be listed: its "dir" and "begin" come,
+// then the report with the reason and its "end"; the walk goes on with the
+// rest of the tree and gives false.
 const std::vector<Node> kWithDoomedFolder = {
     File("z1"),
     Folder("X", {File("y1"), Folder("A", {File("x1")}), File("y2")}),
     File("z2"),
 };
 
-TEST_F(TreeWalkerTest, FolderThatVanishesBelowTheStartEndsTheWalkWithFalse) {
-  enum class Way { RemovedOnBeginRecurse, ReplacedByAFileOnDirFound };
-  for (const Way way : {Way::RemovedOnBeginRecurse, Way::ReplacedByAFileOnDirFound}) {
-    SCOPED_TRACE(static_cast<int>(way));
+TEST_F(TreeWalkerTest, AFolderThatCannotBeListedIsReportedAndTheWalkGoesOn) {
+  enum class Way { RemovedOnBeginRecurse, ReplacedByAFileOnDirFound, NoPermission };
+  const struct {
+    const char* name;
+    Way way;
+    int errorNumber;
+  } cases[] = {
+      {"removed once found", Way::RemovedOnBeginRecurse, ENOENT},
+      {"replaced by a file once found", Way::ReplacedByAFileOnDirFound, ENOTDIR},
+      {"no permission", Way::NoPermission, EACCES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Root lists any folder: provendex-cli's test drops privileges for this.
+    if (c.way == Way::NoPermission && geteuid() == 0) continue;
     fs::remove_all(root_ + "/X");
     fs::remove(root_ + "/z1");
     fs::remove(root_ + "/z2");
     Make(root_, kWithDoomedFolder);
     const std::string doomed = root_ + "/X/A";
-    const std::vector<std::string> expected = UpTo(Expected(startDir_, kWithDoomedFolder), "begin " + doomed);
+    const std::vector<std::string> expected =
+        WithUnlisted(Expected(startDir_, kWithDoomedFolder), doomed, c.errorNumber);
 
     events_.clear();
     RecordAll();
-    if (way == Way::RemovedOnBeginRecurse) {
-      walker_.OnBeginRecurse = [&](TQelTreeWalker&, const std::string& path) {
-        events_.push_back("begin " + path);
-        if (path == doomed) fs::remove_all(doomed);
-      };
-    } else {
-      walker_.OnDirFound = [&](TQelTreeWalker&, const std::string& path) {
-        events_.push_back("dir " + path);
-        if (path == doomed) {
-          fs::remove_all(doomed);
-          std::ofstream(doomed) << "now a file";
-        }
-      };
+    switch (c.way) {
+      case Way::RemovedOnBeginRecurse:
+        walker_.OnBeginRecurse = [&](TQelTreeWalker&, const std::string& path) {
+          events_.push_back("begin " + path);
+          if (path == doomed) fs::remove_all(doomed);
+        };
+        break;
+      case Way::ReplacedByAFileOnDirFound:
+        walker_.OnDirFound = [&](TQelTreeWalker&, const std::string& path) {
+          events_.push_back("dir " + path);
+          if (path == doomed) {
+            fs::remove_all(doomed);
+            std::ofstream(doomed) << "now a file";
+          }
+        };
+        break;
+      case Way::NoPermission:
+        ASSERT_EQ(chmod(doomed.c_str(), 0), 0);
+        break;
     }
-    EXPECT_FALSE(walker_.Walk());
+    const bool walked = walker_.Walk();
+    chmod(doomed.c_str(), 0755);
+    EXPECT_FALSE(walked);
     EXPECT_FALSE(walker_.Aborted());
     EXPECT_EQ(events_, expected);
   }
 }
 
-TEST_F(TreeWalkerTest, UnreadableFolderBelowTheStartEndsTheWalkWithFalse) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from listing a folder";
-  Make(root_, kWithDoomedFolder);
-  const std::string doomed = root_ + "/X/A";
-  const std::vector<std::string> expected = UpTo(Expected(startDir_, kWithDoomedFolder), "begin " + doomed);
-  ASSERT_EQ(chmod(doomed.c_str(), 0), 0);
+TEST_F(TreeWalkerTest, AFolderWhosePathIsTooLongIsReportedAndTheWalkGoesOn) {
+  Make(root_, {File("a"), Folder("b", {File("c")})});
+  const testing::DeepFolderChain chain(root_, std::string(200, 'd'), PATH_MAX / 200 + 2);
   RecordAll();
-  const bool walked = walker_.Walk();
-  chmod(doomed.c_str(), 0755);
-  EXPECT_FALSE(walked);
-  EXPECT_EQ(events_, expected);
+  EXPECT_FALSE(walker_.Walk());
+
+  std::vector<std::string> unlisted, files;
+  int begins = 0, ends = 0;
+  for (const std::string& event : events_) {
+    if (event.starts_with("unlisted ")) unlisted.push_back(event);
+    if (event.starts_with("file ")) files.push_back(event);
+    begins += event.starts_with("begin ");
+    ends += event.starts_with("end ");
+  }
+  EXPECT_EQ(unlisted, std::vector<std::string>{Unlisted(chain.FirstTooLong(), ENAMETOOLONG)});
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"file " + startDir_ + "a", "file " + startDir_ + "b/c"}));
+  EXPECT_EQ(begins, ends);
 }
 
 TEST_F(TreeWalkerTest, LinksToFoldersAreSkippedAndOtherOddEntriesAreFiles) {

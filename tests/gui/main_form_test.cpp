@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
@@ -28,7 +29,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +46,7 @@
 #include "provendex/file_digest.h"
 #include "provendex/parallel_digest_provider.h"
 #include "qel_drop_file.h"
+#include "deep_folder_chain.h"
 #include "fixed_moment.h"
 #include "scripted_front_end.h"
 #include "work_progress_bar.h"
@@ -830,6 +834,36 @@ TEST_F(WorkDisplayTest, CancelInTheMiddleOfAFolderLeavesAConsistentList) {
   EXPECT_EQ(Doc().Count(), kFiles);
   ExpectConsistentList();
   EXPECT_EQ(form_->StatusText->text(), "Finished");
+}
+
+TEST_F(WorkDisplayTest, FoldersThatCannotBeListedAreNamedInOneBoxAtTheEndOfTheDrop) {
+  MakeQtForm();
+  File("one/a.txt", "abc");
+  File("two/b.txt", "xyz");
+  // Folders whose paths grow too long to be listed, in both dropped folders.
+  const provendex::testing::DeepFolderChain first(PathOf("one"), std::string(200, 'd'), PATH_MAX / 200 + 2);
+  const provendex::testing::DeepFolderChain second(PathOf("two"), std::string(200, 'e'), PATH_MAX / 200 + 2);
+  struct Shown {
+    QString caption, text;
+  };
+  std::vector<Shown> boxes;
+  TurnWatcher watcher([&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back({box->windowTitle(), box->text()});
+      box->done(QMessageBox::Ok);
+    }
+  });
+
+  form_->DropFile->DropFiles({PathOf("one"), PathOf("two")});
+
+  EXPECT_EQ(Doc().Count(), 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, Q(Doc().ApplicationTitle()));
+  const QString reason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+  EXPECT_EQ(boxes[0].text, "2 folders could not be listed; no file below them is in the list:\n" +
+                               Q(first.FirstTooLong()) + ": " + reason + "\n" + Q(second.FirstTooLong()) + ": " +
+                               reason);
+  EXPECT_FALSE(form_->Busy());
 }
 
 TEST_F(WorkDisplayTest, EvenSlowTurnsOfTheEventLoopComeAtLeastEveryHundredMilliseconds) {

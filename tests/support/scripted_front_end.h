@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "provendex/front_end.h"
+#include "provendex/unlisted_folders.h"
 
 namespace provendex::testing {
 
@@ -52,6 +53,9 @@ class ScriptedFrontEnd : public FrontEnd {
     if (onProgress) onProgress(progress);
   }
   void WorkFinished(bool cancelled) override { workEnds.push_back(cancelled); }
+  void FolderNotListed(const std::string& path, const std::string& reason) override {
+    foldersNotListed.push_back({path, reason});
+  }
 
   // Scripts.
   std::deque<bool> answers;                                // question boxes, Yes = true
@@ -70,6 +74,7 @@ class ScriptedFrontEnd : public FrontEnd {
   int workStarts = 0;
   std::vector<WorkProgress> progressSeen;
   std::vector<bool> workEnds;  // one per piece of work: true when cancelled
+  std::vector<UnlistedFolder> foldersNotListed;
 
  private:
   static std::optional<std::string> Take(std::deque<std::optional<std::string>>& queue) {

@@ -11,6 +11,10 @@ class TQelTreeWalker {
  public:
   // Sender, Path. Path is the entry's full path, never with a trailing "/".
   using PathEvent = std::function<void(TQelTreeWalker& sender, const std::string& path)>;
+  // Sender, Path, and the errno value that says why the folder at Path could
+  // not be listed (or not to its end).
+  using FolderErrorEvent =
+      std::function<void(TQelTreeWalker& sender, const std::string& path, int errorNumber)>;
 
   TQelTreeWalker() = default;
 
@@ -26,16 +30,24 @@ class TQelTreeWalker {
   void Abort() { aborted_ = true; }
 
   // Walks from StartDir. False when StartDir is empty or some folder on the
-  // way cannot be listed; true otherwise, also after Abort.
+  // way could not be listed; true otherwise, also after Abort. A folder that
+  // cannot be listed is reported through OnFolderNotListed and the walk goes
+  // on with the rest of the tree.
   bool Walk();
 
   PathEvent OnDirFound;
   PathEvent OnFileFound;
   PathEvent OnBeginRecurse;
   PathEvent OnEndRecurse;
+  // A folder could not be listed, or its listing failed part-way: for the
+  // start folder Path is StartDir without its trailing "/" (unless that is
+  // all it holds); for a folder below it, OnDirFound and OnBeginRecurse have
+  // come before, and OnEndRecurse follows.
+  FolderErrorEvent OnFolderNotListed;
 
  private:
   bool DoWalk(const std::string& path);
+  void ReportNotListed(const std::string& path, int errorNumber);
 
   std::string startDir_;
   bool recurse_ = true;

@@ -17,6 +17,7 @@
 #include "provendex/path_rules.h"
 #include "provendex/timestamp.h"
 #include "provendex/tree_walker.h"
+#include "provendex/unlisted_folders.h"
 
 namespace provendex {
 
@@ -56,6 +57,9 @@ struct RunReport {
   std::uint64_t errorLines = 0;      // of those, written with the error text
   std::uint64_t listOpenFailures = 0;
   std::uint64_t listSaveFailures = 0;
+  // Every folder a walk could not list, in the order met; the files below
+  // them are in no line.
+  std::vector<UnlistedFolder> unlistedFolders;
 };
 
 class DigestDocument {
@@ -134,6 +138,8 @@ class DigestDocument {
   void SetCurrentFile(const std::string& path);
   void CloseCurrentFile();
   void TreeWalkerFileFound(TQelTreeWalker& sender, const std::string& path);
+  // Keeps the folder in the run's report and tells the front end.
+  void TreeWalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber);
 
   // --- List files --------------------------------------------------------------
   void OpenDigestFile(const std::string& path, bool updateMode);

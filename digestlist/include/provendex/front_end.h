@@ -42,6 +42,11 @@ class FrontEnd {
   virtual void WorkStarted() {}
   virtual void WorkProgressed(const WorkProgress& /*progress*/) {}
   virtual void WorkFinished(bool /*cancelled*/) {}
+
+  // A folder could not be listed, so no file below it is in the list;
+  // `reason` is the system's text for the error. Told once per folder, while
+  // the work goes on.
+  virtual void FolderNotListed(const std::string& /*path*/, const std::string& /*reason*/) {}
 };
 
 }  // namespace provendex
