@@ -79,7 +79,9 @@ TEST_F(SaveCrashTest, AKilledSaveLeavesAWholeListOrItsWholeBackup) {
   for (const bool inPlace : {false, true}) {
     SCOPED_TRACE(inPlace ? "rewritten in place" : "renamed");
     const std::string otherName = At("links/list.md5");
-    if (inPlace) ASSERT_EQ(::link(list.c_str(), otherName.c_str()), 0);
+    if (inPlace) {
+      ASSERT_EQ(::link(list.c_str(), otherName.c_str()), 0);
+    }
     // Kill moments spread over about two saves of this way after the child starts.
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(first.SaveDigestList(list, "", false));

@@ -198,7 +198,9 @@ TEST_F(SaveIdentityTest, AFullDiskLeavesTheOldListWhole) {
     const std::string old(row.oldBytes, 'o');
     WriteBytes(list, old);
     fs::remove(second);
-    if (row.linked) ASSERT_EQ(::link(list.c_str(), second.c_str()), 0);
+    if (row.linked) {
+      ASSERT_EQ(::link(list.c_str(), second.c_str()), 0);
+    }
     DigestDocument doc(front_, Options());
     const std::string padding(100, 'p');
     for (std::size_t bytes = 0; bytes < row.newBytes; bytes += 55 + padding.size() + 6) {
