@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "provendex/front_end.h"
@@ -22,6 +23,9 @@ class QtFrontEnd : public FrontEnd {
 
   // Where long work is shown; none: it is not.
   void SetWorkDisplay(WorkProgressBar* display) { workDisplay_ = display; }
+  // The folder the open and save dialogs start in; empty, or none set: the
+  // dialog's own choice. A name the save dialog offers keeps its own folder.
+  void SetStartFolder(std::function<std::string()> folder) { startFolder_ = std::move(folder); }
 
   void InformationBox(const std::string& text, const std::string& caption) override;
   bool QuestionBox(const std::string& text, const std::string& caption, bool questionIcon) override;
@@ -62,6 +66,7 @@ class QtFrontEnd : public FrontEnd {
 
   QPointer<QWidget> window_;
   QPointer<WorkProgressBar> workDisplay_;
+  std::function<std::string()> startFolder_;
   WorkClock clock_;
   std::optional<TimePoint> lastRunEnded_;
   std::chrono::steady_clock::duration nextRunAfter_ = kMinimumInterval;
