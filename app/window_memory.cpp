@@ -142,7 +142,8 @@ void WindowMemory::Sync() {
   settings_->sync();
   if (settings_->status() != QSettings::NoError && !failureReported_) {
     failureReported_ = true;
-    std::fprintf(stderr, "provendex: the window's settings could not be written to %s\n",
+    std::fprintf(stderr, "provendex: the settings file %s cannot be read or written; the window's place "
+                 "and recent lists are not kept in it\n",
                  QFile::encodeName(settings_->fileName()).constData());
   }
 }
