@@ -136,14 +136,15 @@ void WindowMemory::SaveGeometry() {
 }
 
 // Written at once, so that what one run learnt is not lost with it. A store
-// that cannot be written costs only the memory: the program says so on its
-// error output and goes on.
+// that cannot be written, or was damaged (Qt keeps what it could read of it
+// and writes that afresh), costs at most the memory: the program says so on
+// its error output, once, and goes on.
 void WindowMemory::Sync() {
   settings_->sync();
   if (settings_->status() != QSettings::NoError && !failureReported_) {
     failureReported_ = true;
-    std::fprintf(stderr, "provendex: the settings file %s cannot be read or written; the window's place "
-                 "and recent lists are not kept in it\n",
+    std::fprintf(stderr, "provendex: the settings file %s is damaged or cannot be written; the window's "
+                 "place and recent lists may not be kept\n",
                  QFile::encodeName(settings_->fileName()).constData());
   }
 }
