@@ -15,9 +15,11 @@
 #include "help_form.h"
 #include "main_form.h"
 #include "qt_front_end.h"
+#include "recent_lists_menu.h"
 #include "resources.h"
 #include "splash_form.h"
 #include "termination_signals.h"
+#include "window_memory.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ int RunProgram(int& argc, char** argv) {
     mainForm.SetHelpForm(&helpForm);
     mainForm.SetAboutForm(&aboutForm);
     mainForm.SetStartUp([&splash] { splash.reset(); }, std::move(arguments), kSplashPauseMs);
+    provendex::WindowMemory windowMemory(mainForm, provendex::WindowMemory::UserSettings());
+    provendex::RecentListsMenu recentLists(mainForm, windowMemory);
 
     provendex::TerminationSignals terminationSignals(&mainForm);
     mainForm.show();

@@ -442,6 +442,15 @@ void TMainForm::SetStartUp(std::function<void()> removeSplash, std::vector<std::
   startUpPending_ = true;
 }
 
+void TMainForm::SetDialogStartFolder(std::function<std::string()> folder) {
+  if (ownFrontEnd_) ownFrontEnd_->SetStartFolder(std::move(folder));
+}
+
+void TMainForm::AddCommandAction(QAction* action) {
+  action->setEnabled(!busy_);
+  commandActions_.push_back(action);
+}
+
 // Closing while a command runs stops its work; the program ends as soon as
 // it has returned.
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -79,6 +79,15 @@ class TMainForm : public QMainWindow {
   void SetAboutForm(QWidget* aboutForm) { aboutForm_ = aboutForm; }
   void SetStartUp(std::function<void()> removeSplash, std::vector<std::string> arguments, int pauseMs);
 
+  // For what extends the window (WindowMemory, RecentListsMenu): the folder
+  // the open and save dialogs start in, an action that is disabled like the
+  // window's own while a command runs, and the one wrapper every command
+  // runs in. RunCommand returns false when the command was refused (another
+  // one is running) or raised an error.
+  void SetDialogStartFolder(std::function<std::string()> folder);
+  void AddCommandAction(QAction* action);
+  bool RunCommand(const std::function<void()>& command);
+
   // The window's parts, named as its design names them.
   QListView* Md5List = nullptr;
   QStatusBar* StatusBar = nullptr;
@@ -152,9 +161,6 @@ class TMainForm : public QMainWindow {
   void createStatusBar(WorkClock clock);
   void createDropTarget();
 
-  // The one wrapper every handler runs in. Returns false when the command
-  // was refused (another one is running) or raised an error.
-  bool RunCommand(const std::function<void()>& command);
   void SetBusy(bool busy);
   void ShowError(const std::string& text);
   void ShowModal(QWidget* window);

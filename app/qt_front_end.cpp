@@ -35,8 +35,9 @@ int ShowBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text, co
   return box.exec();
 }
 
-std::optional<std::string> RunOpenDialog(QWidget* window) {
+std::optional<std::string> RunOpenDialog(QWidget* window, const std::string& startFolder) {
   QFileDialog dialog(window, QStringLiteral("Open digest list"));
+  if (!startFolder.empty()) dialog.setDirectory(FromBytes(startFolder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters(ListFileFilters());
@@ -45,8 +46,10 @@ std::optional<std::string> RunOpenDialog(QWidget* window) {
   return ToBytes(dialog.selectedFiles().constFirst());
 }
 
-std::optional<std::string> RunSaveDialog(QWidget* window, const std::string& fileName) {
+std::optional<std::string> RunSaveDialog(QWidget* window, const std::string& startFolder,
+                                         const std::string& fileName) {
   QFileDialog dialog(window, QStringLiteral("Save digest list"));
+  if (!startFolder.empty()) dialog.setDirectory(FromBytes(startFolder));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(ListFileFilters());
@@ -96,13 +99,13 @@ void QtFrontEnd::InputBox(const std::string& caption, const std::string& prompt,
 }
 
 std::optional<std::string> QtFrontEnd::ChooseFileToOpen() {
-  std::optional<std::string> chosen = RunOpenDialog(window_);
+  std::optional<std::string> chosen = RunOpenDialog(window_, startFolder_ ? startFolder_() : std::string());
   DialogClosed();
   return chosen;
 }
 
 std::optional<std::string> QtFrontEnd::ChooseFileToSave(const std::string& fileName) {
-  std::optional<std::string> chosen = RunSaveDialog(window_, fileName);
+  std::optional<std::string> chosen = RunSaveDialog(window_, startFolder_ ? startFolder_() : std::string(), fileName);
   DialogClosed();
   return chosen;
 }

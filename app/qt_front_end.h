@@ -28,6 +28,9 @@ class QtFrontEnd : public FrontEnd {
   // The caption of the boxes the front end shows of its own accord: the
   // application's title, as the document holds it.
   void SetApplicationTitle(std::function<std::string()> title) { applicationTitle_ = std::move(title); }
+  // The folder the open and save dialogs start in; empty, or none set: the
+  // dialog's own choice. A name the save dialog offers keeps its own folder.
+  void SetStartFolder(std::function<std::string()> folder) { startFolder_ = std::move(folder); }
 
   void InformationBox(const std::string& text, const std::string& caption) override;
   bool QuestionBox(const std::string& text, const std::string& caption, bool questionIcon) override;
@@ -73,6 +76,7 @@ class QtFrontEnd : public FrontEnd {
   QPointer<WorkProgressBar> workDisplay_;
   std::function<std::string()> applicationTitle_;
   UnlistedFolderSummary unlistedFolders_;
+  std::function<std::string()> startFolder_;
   WorkClock clock_;
   std::optional<TimePoint> lastRunEnded_;
   std::chrono::steady_clock::duration nextRunAfter_ = kMinimumInterval;

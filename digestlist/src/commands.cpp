@@ -70,9 +70,12 @@ void ReprocessSelected(DigestDocument& doc, bool updateMode, const char* finishe
 
 void Open(DigestDocument& doc) {
   const std::optional<std::string> path = doc.Front().ChooseFileToOpen();
-  if (!path) return;
+  if (path) OpenList(doc, *path);
+}
+
+void OpenList(DigestDocument& doc, const std::string& path) {
   PrepareForRead(doc);
-  doc.OpenDigestFile(*path, /*updateMode=*/false);
+  doc.OpenDigestFile(path, /*updateMode=*/false);
 }
 
 void OpenWithoutProcessing(DigestDocument& doc) {

@@ -11,6 +11,7 @@ namespace provendex::commands {
 
 // File menu.
 void Open(DigestDocument& doc);                     // "Clear the list?", then OpenDigestFile
+void OpenList(DigestDocument& doc, const std::string& path);  // Open, the file already chosen
 void OpenWithoutProcessing(DigestDocument& doc);    // the same with OpenDigestFileLessProcessing
 void Save(DigestDocument& doc);                     // to CurrentFile; Save As when there is none
 void SaveAs(DigestDocument& doc);
