@@ -20,12 +20,15 @@
 namespace {
 
 constexpr int kExitClean = 0;
-constexpr int kExitFilesChanged = 1;  // a file changed or could not be read
+constexpr int kExitFilesChanged = 1;  // a file changed, could not be read or not be recorded
 constexpr int kExitListFailed = 2;    // a list not opened or not written; bad arguments
 
 int ExitStatus(const provendex::RunReport& report) {
   if (report.listOpenFailures > 0 || report.listSaveFailures > 0) return kExitListFailed;
-  if (report.changedLines > 0 || report.errorLines > 0) return kExitFilesChanged;
+  if (report.changedLines > 0 || report.errorLines > 0 || report.linesNotUnderstood > 0 ||
+      report.linesNotStored > 0) {
+    return kExitFilesChanged;
+  }
   return kExitClean;
 }
 
