@@ -176,6 +176,14 @@ TEST_F(CliTest, ABatchRunLeavesAFileOfZeroBytesAsItWasAndExitsWithTwo) {
                          " was left as it was: writing it back would drop the lines that were not understood.\n");
   EXPECT_EQ(fs::file_size(zeros), static_cast<std::uintmax_t>(kSize));
   EXPECT_EQ(ReadBytes(zeros), std::string(static_cast<std::size_t>(kSize), '\0'));
+
+  // Only read, such a list still makes the run no clean one.
+  Write("a.jpg", "abc");
+  const std::string notes = Write("notes.md5", "bring boots\n" + DigestLine(kAbcDigest, ':', kFixedTimestamp, "a.jpg"));
+  const CliRun check = Run("", {notes});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, "provendex-cli: " + notes + ": 1 line was not understood (line 1)\n");
+  EXPECT_EQ(SplitLines(check.out).size(), 1u);
 }
 
 TEST_F(CliTest, OptionsAndWrongArguments) {

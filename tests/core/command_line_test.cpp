@@ -137,6 +137,18 @@ TEST_F(CommandLineTest, ABatchRunLeavesAListWithLinesNotUnderstoodAsItWas) {
   EXPECT_EQ(front_.closeRequests, 1);
 }
 
+TEST_F(CommandLineTest, AMissingFileNamedWithADoubledSeparatorIsWrittenSoItReadsBack) {
+  const std::string list = Write("data/a.md5", "");
+  const std::string gone = At("data//gone.txt");  // "/gone.txt" relative to the list would be another file
+
+  Run({"recalc", gone, list});
+
+  EXPECT_EQ(ReadBytes(list), DigestLine(std::string(kErrorText), ':', kFixedTimestamp, gone) + "\r\n");
+  DigestDocument reader(front_, Options());
+  ASSERT_TRUE(reader.OpenDigestFileLessProcessing(list));
+  EXPECT_EQ(std::string(LinePath(reader.Line(0))), gone);
+}
+
 TEST_F(CommandLineTest, WithoutBatchNothingIsWrittenAndTheLastListStaysCurrent) {
   Write("data/x.txt", "xyz");
   const std::string bytes = Line(kAbcDigest, "x.txt") + "\r\n";

@@ -180,6 +180,15 @@ TEST_F(ListFileTest, PendingMessagesRunAfterEveryLineOrEveryNonCommentLine) {
   DigestDocument processing(processingFront, Options());
   processing.OpenDigestFile(list, false);
   EXPECT_EQ(processingFront.pendingMessageRuns, 4);
+
+  // A last line of 4094 characters with no line feed is a last line like any
+  // other: one more read, which meets the end of the file, follows it.
+  const std::string full = Write("full.md5", Recorded(std::string(4094 - 55, 'p')));
+  ScriptedFrontEnd fullFront;
+  DigestDocument fullLine(fullFront, Options());
+  fullLine.OpenDigestFileLessProcessing(full);
+  EXPECT_EQ(fullLine.Count(), 1);
+  EXPECT_EQ(fullFront.pendingMessageRuns, 2);
 }
 
 TEST_F(ListFileTest, AListThatCannotBeOpenedChangesNothing) {
