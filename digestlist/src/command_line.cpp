@@ -100,8 +100,9 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
     // drop them. The person decides what they are worth.
     if (doc.Report().linesNotUnderstood > notUnderstoodBefore) {
       doc.Report().listSaveFailures++;
-      doc.Front().InformationBox(path + " was left as it was: writing it back would drop the lines that were not understood.",
-                                 doc.ApplicationTitle());
+      doc.Front().InformationBox(
+          path + " was left as it was: writing it back would drop the lines that were not understood.",
+          doc.ApplicationTitle());
       doc.SetCurrentFile("");
       continue;
     }
