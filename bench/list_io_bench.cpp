@@ -1,11 +1,13 @@
 // Loading a digest-list file without processing and saving the list again,
-// for lists of 100,000 and 1,000,000 lines: both must cost O(n), so the
-// time per line stays the same at both sizes. Also the memory a loaded list
+// for lists of 100,000 and 1,000,000 lines (digest lines, and comment lines
+// for loading): each must cost O(n), so the time per line stays the same at
+// both sizes. Also the memory a loaded list
 // takes against the size of its file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,11 +51,29 @@ class GeneratedLists {
     return lists_.emplace(lines, path).first->second;
   }
 
+  // A list of `lines` distinct comment lines, about as long as the digest
+  // lines above, in mixed letter case as people write them.
+  const std::string& CommentsOf(int lines) {
+    auto found = comments_.find(lines);
+    if (found != comments_.end()) return found->second;
+    const std::string path = folder_ + "/comments-" + std::to_string(lines) + ".md5";
+    std::ofstream out(path, std::ios::binary);
+    char line[160];
+    for (int i = 0; i < lines; ++i) {
+      const int length = std::snprintf(line, sizeof line,
+                                       "# Checked %07d: Holiday Photos of the Summer, folder %04d, Disk B\r\n",
+                                       i, i / 1000);
+      out.write(line, length);
+    }
+    return comments_.emplace(lines, path).first->second;
+  }
+
   std::string SavePath(int lines) const { return folder_ + "/saved-" + std::to_string(lines) + ".md5"; }
 
  private:
   std::string folder_;
   std::map<int, std::string> lists_;
+  std::map<int, std::string> comments_;
 };
 
 GeneratedLists& Lists() {
@@ -101,9 +121,8 @@ void BM_LoadedListMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadedListMemory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_LoadList(benchmark::State& state) {
-  const int lines = static_cast<int>(state.range(0));
-  const std::string& list = Lists().ListOf(lines);
+// Loads `list`, of `lines` lines, once per iteration.
+void TimeLoading(benchmark::State& state, const std::string& list, int lines) {
   // Every load starts as in a fresh process: the memory of the one before is
   // handed back, so each pays for the pages it touches. Without this, the
   // smaller list would reuse pages the larger one left resident.
@@ -120,7 +139,22 @@ void BM_LoadList(benchmark::State& state) {
   state.counters["lines_per_s"] =
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_LoadList(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  TimeLoading(state, Lists().ListOf(lines), lines);
+}
 BENCHMARK(BM_LoadList)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Each comment line read is looked for among the comments already there, in
+// any letter case: an index keeps that O(1), so comments load at about the
+// rate of digest lines. Under the user's locale, as the programs run.
+void BM_LoadComments(benchmark::State& state) {
+  std::setlocale(LC_ALL, "");
+  const int lines = static_cast<int>(state.range(0));
+  TimeLoading(state, Lists().CommentsOf(lines), lines);
+}
+BENCHMARK(BM_LoadComments)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_SaveList(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));

@@ -21,12 +21,13 @@
 namespace {
 
 constexpr int kExitClean = 0;
-constexpr int kExitFilesChanged = 1;  // a file changed or could not be read, a folder not listed
+constexpr int kExitFilesChanged = 1;  // a file changed, could not be read or not be recorded; a folder not listed
 constexpr int kExitListFailed = 2;    // a list not opened or not written; bad arguments
 
 int ExitStatus(const provendex::RunReport& report) {
   if (report.listOpenFailures > 0 || report.listSaveFailures > 0) return kExitListFailed;
-  if (report.changedLines > 0 || report.errorLines > 0 || !report.unlistedFolders.empty()) {
+  if (report.changedLines > 0 || report.errorLines > 0 || report.linesNotUnderstood > 0 ||
+      report.linesNotStored > 0 || !report.unlistedFolders.empty()) {
     return kExitFilesChanged;
   }
   return kExitClean;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,11 +90,22 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
       doc.ProcessFile(path, "", mode.updateMode);
       continue;
     }
+    const std::uint64_t notUnderstoodBefore = doc.Report().linesNotUnderstood;
     doc.OpenDigestFile(path, mode.updateMode);
     if (!mode.batch) continue;
     // A list whose reading was cancelled part-way is not written back: the
     // lines not yet read would be lost from it.
     if (doc.CancelRequested()) break;
+    // Nor is one with lines the reader could not take: the write-back would
+    // drop them. The person decides what they are worth.
+    if (doc.Report().linesNotUnderstood > notUnderstoodBefore) {
+      doc.Report().listSaveFailures++;
+      doc.Front().InformationBox(
+          path + " was left as it was: writing it back would drop the lines that were not understood.",
+          doc.ApplicationTitle());
+      doc.SetCurrentFile("");
+      continue;
+    }
     // Written back in place, markers cleared, paths relative to its folder;
     // also when it could not be read, which creates it where the folder allows.
     if (!doc.SaveDigestList(path, "", /*clearMarkers=*/true)) {

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "line_store.h"
-#include "path_index.h"
+#include "line_index.h"
 #include "text_case.h"
 #include "provendex/long_path.h"
 
@@ -31,7 +31,8 @@ DigestDocument::DigestDocument(FrontEnd& frontEnd, Options options)
     : frontEnd_(frontEnd),
       options_(std::move(options)),
       lines_(std::make_unique<LineStore>()),
-      index_(std::make_unique<LinePathIndex>(*lines_)) {
+      index_(std::make_unique<LinePathIndex>(*lines_)),
+      commentIndex_(std::make_unique<CommentIndex>(*lines_)) {
   treeWalker_.OnFileFound = [this](TQelTreeWalker& sender, const std::string& path) {
     TreeWalkerFileFound(sender, path);
   };
@@ -77,6 +78,7 @@ void DigestDocument::AppendLine(std::string text) {
     if (selected_.size() == selected_.capacity())
       selected_.reserve(std::max<std::size_t>(64, selected_.size() * 3 / 2));
     index_->ReserveForAppend();
+    commentIndex_->ReserveForAppend();
   } catch (const std::bad_alloc&) {
     throw ListInsertError();
   } catch (const std::length_error&) {
@@ -87,12 +89,14 @@ void DigestDocument::AppendLine(std::string text) {
   lines_->Append(text);
   selected_.push_back(0);
   index_->NoteAppended(index);
+  commentIndex_->NoteAppended(index);
   if (observer_) observer_->LinesInserted();
 }
 
 void DigestDocument::ReplaceLine(int index, std::string text) {
   const std::string_view line = Line(index);
   if (IsCommentLine(line) != IsCommentLine(text) || LinePath(line) != LinePath(text)) index_->Invalidate();
+  if ((IsCommentLine(line) || IsCommentLine(text)) && line != text) commentIndex_->Invalidate();
   try {
     lines_->Replace(static_cast<std::size_t>(index), text);
   } catch (const std::bad_alloc&) {
@@ -102,13 +106,18 @@ void DigestDocument::ReplaceLine(int index, std::string text) {
   SetSelected(index, false);
 }
 
+void DigestDocument::InvalidateIndexes() {
+  index_->Invalidate();
+  commentIndex_->Invalidate();
+}
+
 void DigestDocument::DeleteLine(int index) {
   const auto at = static_cast<std::size_t>(index);
   if (observer_) observer_->LinesAboutToBeRemoved(index, index);
   if (selected_[at]) --selectedCount_;
   lines_->Erase(at, at);
   selected_.erase(selected_.begin() + index);
-  index_->Invalidate();
+  InvalidateIndexes();
   if (observer_) observer_->LinesRemoved();
 }
 
@@ -130,7 +139,7 @@ void DigestDocument::DeleteSelectedLines() {
       lines_->Erase(static_cast<std::size_t>(first), static_cast<std::size_t>(last));
       selected_.erase(selected_.begin() + first, selected_.begin() + last + 1);
       selectedCount_ -= last - first + 1;
-      index_->Invalidate();
+      InvalidateIndexes();
       if (observer_) observer_->LinesRemoved();
       last = first;
     }
@@ -140,7 +149,7 @@ void DigestDocument::DeleteSelectedLines() {
   lines_->RemoveUnless([this](std::size_t i) { return selected_[i] == 0; });
   selected_.assign(lines_->Size(), 0);
   selectedCount_ = 0;
-  index_->Invalidate();
+  InvalidateIndexes();
   if (observer_) observer_->LinesReset();
 }
 
@@ -151,6 +160,7 @@ void DigestDocument::Clear() {
   selected_.shrink_to_fit();
   selectedCount_ = 0;
   index_->Clear();
+  commentIndex_->Clear();
   if (observer_) observer_->LinesReset();
 }
 
@@ -336,11 +346,19 @@ void DigestDocument::StoreEntry(const std::string& path, std::string_view timest
 }
 
 void DigestDocument::AddCommentLine(const std::string& text) {
-  for (int i = 0; i < Count(); ++i) {
-    if (EqualsIgnoringCase(Line(i), text)) {
-      SetSelected(i, true);
-      return;
+  // Only a comment line can equal a text that begins with "#" in any letter
+  // case, so the comment index finds what a scan of every line would find.
+  int found = -1;
+  if (IsCommentLine(text)) {
+    found = commentIndex_->Find(FoldedCase(text));
+  } else {
+    for (int i = 0; i < Count() && found == -1; ++i) {
+      if (EqualsIgnoringCase(Line(i), text)) found = i;
     }
+  }
+  if (found != -1) {
+    SetSelected(found, true);
+    return;
   }
   AppendLine(text);
   SetSelected(Count() - 1, true);

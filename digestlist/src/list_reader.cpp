@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,6 @@
 namespace provendex {
 namespace {
 
-// A read stores at most this many characters; a line that goes on past them
-// makes the read fail, which ends the file.
-constexpr std::size_t kMaxLineLength = 4094;
 // This byte ends the file: it and everything after it are ignored.
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr std::size_t kReadChunkSize = 1 << 16;
@@ -43,6 +42,13 @@ std::size_t OrdinaryRunLength(const char* bytes, std::size_t limit) {
   return length;
 }
 
+// One line of a list file as read.
+struct ListLine {
+  std::string text;         // the characters up to the first NUL
+  std::size_t length = 0;   // every character, NULs included, carriage returns not
+  bool tooLong = false;     // longer than kLongestListLine: `text` holds only its head
+};
+
 // The lines of an open list file, read through one buffer. Carriage returns
 // are dropped wherever they stand; 0x1A and a read error end the file.
 class ListLineReader {
@@ -52,44 +58,74 @@ class ListLineReader {
   ListLineReader(const ListLineReader&) = delete;
   ListLineReader& operator=(const ListLineReader&) = delete;
 
-  // Reads the next line into `text`: the characters up to a line feed (which
-  // is consumed), cut short at a NUL. Characters after a NUL still count
-  // towards the limit, as they fill the line's storage all the same. Returns
-  // false when the read failed: the end of the file came before any
-  // character, or 4094 characters were not followed by a line feed. The text
-  // of a failed read is still the line that was read.
-  bool ReadLine(std::string& text) {
-    text.clear();
-    std::size_t stored = 0;
+  // Reads the next line: the characters up to a line feed (which is
+  // consumed), or to the end of the file. Characters after a NUL count
+  // towards the line's length but are not kept. A line longer than
+  // kLongestListLine is read to its line feed without being stored, so its
+  // length does not bound the memory it takes. Returns false when the end of
+  // the file came before any character (the line is then empty).
+  bool ReadLine(ListLine& line) {
+    line.text.clear();
+    line.length = 0;
+    line.tooLong = false;
     bool textEnded = false;
     for (;;) {
-      if (position_ == end_ && !Fill()) return stored > 0 && stored < kMaxLineLength;
+      if (position_ == end_ && !Fill()) return line.length > 0;
+      if (line.tooLong) {
+        if (SkipToLineFeed()) return true;
+        continue;
+      }
       if (!textEnded) {
         // The bulk of a line is ordinary bytes: take them in one append.
         const char* run = buffer_.data() + position_;
         const std::size_t length =
-            OrdinaryRunLength(run, std::min(end_ - position_, kMaxLineLength - stored));
-        text.append(run, length);
-        stored += length;
+            OrdinaryRunLength(run, std::min(end_ - position_, kLongestListLine - line.length));
+        line.text.append(run, length);
+        line.length += length;
         position_ += length;
         if (position_ == end_) continue;
       }
       const unsigned char byte = static_cast<unsigned char>(buffer_[position_++]);
       if (byte == '\r') continue;
       if (byte == kEndOfFileByte) {
-        atEnd_ = true;
-        position_ = end_;
+        EndHere();
         continue;
       }
       if (byte == '\n') return true;
-      if (stored == kMaxLineLength) return false;
-      ++stored;
+      if (line.length == kLongestListLine) {
+        line.tooLong = true;
+        continue;
+      }
+      ++line.length;
       if (byte == '\0') textEnded = true;
-      if (!textEnded) text.push_back(static_cast<char>(byte));
+      if (!textEnded) line.text.push_back(static_cast<char>(byte));
     }
   }
 
  private:
+  // Passes over the buffered bytes of an over-long line. True when its line
+  // feed was consumed; a 0x1A on the way ends the file instead.
+  bool SkipToLineFeed() {
+    const char* from = buffer_.data() + position_;
+    const std::size_t available = end_ - position_;
+    const void* lineFeed = std::memchr(from, '\n', available);
+    const std::size_t span =
+        lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) : available;
+    if (std::memchr(from, kEndOfFileByte, span) != nullptr) {
+      EndHere();
+      return false;
+    }
+    position_ += span;
+    if (!lineFeed) return false;
+    ++position_;
+    return true;
+  }
+
+  void EndHere() {
+    atEnd_ = true;
+    position_ = end_;
+  }
+
   bool Fill() {
     if (atEnd_) return false;
     ssize_t count;
@@ -112,6 +148,43 @@ class ListLineReader {
   bool atEnd_ = false;
 };
 
+// Whether a line holds something the readers take: a comment, or a digest
+// line with a path. An empty line is no loss; any other line is.
+bool Understood(const ListLine& line) {
+  return line.length == 0 || (!line.tooLong && (IsCommentLine(line.text) || !LinePath(line.text).empty()));
+}
+
+// The lines a read could not take, by their 1-based numbers in the file.
+class NotUnderstoodLines {
+ public:
+  void Note(const ListLine& line) {
+    ++lineNumber_;
+    if (Understood(line)) return;
+    if (shown_.size() < kNumbersShown) shown_.push_back(lineNumber_);
+    ++count_;
+  }
+  std::uint64_t Count() const { return count_; }
+
+  // "x.md5: 3 lines were not understood (lines 1, 2, 5)", with at most the
+  // first 20 line numbers and how many more there were.
+  std::string Text(const std::string& path) const {
+    std::string text = path + ": " + std::to_string(count_) +
+                       (count_ == 1 ? " line was not understood (line " : " lines were not understood (lines ");
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += std::to_string(shown_[i]);
+    }
+    if (count_ > shown_.size()) text += " and " + std::to_string(count_ - shown_.size()) + " more";
+    return text + ")";
+  }
+
+ private:
+  static constexpr std::size_t kNumbersShown = 20;
+  std::uint64_t lineNumber_ = 0;
+  std::uint64_t count_ = 0;
+  std::vector<std::uint64_t> shown_;
+};
+
 enum class Reading { ProcessEveryFile, LoadRecordedLines };
 
 // The full paths the list file names, in order, for a provider that digests
@@ -123,11 +196,11 @@ std::vector<std::string> RecordedPaths(const std::string& path, const std::strin
   const int fd = OpenRegularFile(path);
   if (fd < 0) return paths;
   ListLineReader reader(fd);
-  std::string line;
+  ListLine line;
   for (bool more = true; more;) {
     more = reader.ReadLine(line);
-    if (IsCommentLine(line) || LinePath(line).empty()) continue;
-    paths.push_back(ResolveRecordedPath(LinePath(line), listDirectory, listDrive, rules));
+    if (line.tooLong || IsCommentLine(line.text) || LinePath(line.text).empty()) continue;
+    paths.push_back(ResolveRecordedPath(LinePath(line.text), listDirectory, listDrive, rules));
   }
   return paths;
 }
@@ -159,18 +232,21 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     doc.AnnouncePaths(std::move(paths));
   }
 
-  std::string line;
-  bool lastReadSucceeded = true;
-  while (lastReadSucceeded && !doc.CancelRequested()) {
-    lastReadSucceeded = reader.ReadLine(line);
-    // The line of a failed read is handled all the same: the head of an
-    // over-long line, or the empty line met at the end of the file.
-    if (IsCommentLine(line)) {
+  ListLine read;
+  const std::string& line = read.text;
+  NotUnderstoodLines notUnderstood;
+  bool more = true;
+  while (more && !doc.CancelRequested()) {
+    more = reader.ReadLine(read);
+    notUnderstood.Note(read);
+    // The empty line met at the end of the file is handled all the same,
+    // like any line without a path.
+    if (!read.tooLong && IsCommentLine(line)) {
       doc.AddCommentLine(line);
       if (reading == Reading::ProcessEveryFile) doc.Front().ProcessPendingMessages();
       continue;
     }
-    const std::string_view recordedPath = LinePath(line);
+    const std::string_view recordedPath = read.tooLong ? std::string_view() : LinePath(line);
     if (!recordedPath.empty()) {
       const std::string fullPath = ResolveRecordedPath(recordedPath, listDirectory, listDrive, rules);
       if (reading == Reading::ProcessEveryFile) {
@@ -184,10 +260,16 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
 
   // A read cancelled part-way does not make the list current: a later Save
   // would write the part that was read over the whole file.
-  if (doc.CancelRequested()) return true;
-  doc.SetStatusText("Finished : " + path);
-  doc.SetCurrentFile(path);
-  doc.SetSaveDialogFileName(doc.CurrentFile());
+  if (!doc.CancelRequested()) {
+    doc.SetStatusText("Finished : " + path);
+    doc.SetCurrentFile(path);
+    doc.SetSaveDialogFileName(doc.CurrentFile());
+  }
+  // Said also after a cancelled read: the lines were skipped all the same.
+  if (notUnderstood.Count() > 0) {
+    doc.Report().linesNotUnderstood += notUnderstood.Count();
+    doc.Front().InformationBox(notUnderstood.Text(path), doc.ApplicationTitle());
+  }
   return true;
 }
 

@@ -82,8 +82,18 @@ std::string ResolveRecordedPath(std::string_view recorded, std::string_view list
 
 std::string WrittenPath(std::string_view path, std::string_view baseFolder,
                         std::string_view baseDrive, PathRules rules) {
-  if (StartsWith(path, baseFolder)) return std::string(path.substr(baseFolder.size()));
-  if (DrivePart(path, rules) == baseDrive) return std::string(path.substr(baseDrive.size()));
+  // A shorter form is taken only where reading it back gives this very path:
+  // "/lists//a" less "/lists/" would be "/a", rooted, another file; the
+  // folder itself less the folder would be empty, a line without a path.
+  const auto readsBack = [&](std::string_view written) {
+    return !written.empty() && ResolveRecordedPath(written, baseFolder, baseDrive, rules) == path;
+  };
+  if (StartsWith(path, baseFolder) && readsBack(path.substr(baseFolder.size()))) {
+    return std::string(path.substr(baseFolder.size()));
+  }
+  if (DrivePart(path, rules) == baseDrive && readsBack(path.substr(baseDrive.size()))) {
+    return std::string(path.substr(baseDrive.size()));
+  }
   return std::string(path);
 }
 

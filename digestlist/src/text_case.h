@@ -1,4 +1,5 @@
-// Lower-casing of the byte strings that paths, mode words and extensions are.
+// Lower-casing of the byte strings that paths, mode words and extensions are,
+// and the case folding by which comment lines are told apart.
 #pragma once
 
 #include <algorithm>
@@ -18,11 +19,14 @@ inline std::string LowerCased(std::string_view text) {
   return lower;
 }
 
-// Whether two texts are equal when each byte is lower-cased as above.
+// The text with every character lower-cased in the current LC_CTYPE locale,
+// multi-byte characters included ("Ä" and "ä" under UTF-8). A byte that
+// starts no valid character there stays as it is. Two texts are equal without
+// regard to letter case exactly when their folded forms are equal.
+std::string FoldedCase(std::string_view text);
+
 inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return FoldedCase(a) == FoldedCase(b);
 }
 
 }  // namespace provendex

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
 #include <unistd.h>
+
 
 #include <cerrno>
 #include <cstdlib>
@@ -50,10 +50,11 @@ class CliTest : public ListFileTest {
   CliRun Run(const std::string& folder, const std::vector<std::string>& arguments, bool asOrdinaryUser = false) {
     std::string command = "cd ";
     command += Quoted(At(folder)) + " && ";
-    if (asOrdinaryUser && ::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    command += Quoted(PROVENDEX_CLI_PATH);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
-    command += " >" + Quoted(At("out.txt")) + " 2>" + Quoted(At("err.txt")) + " </dev/null";
+    if (asOrdinaryUser && ::geteuid() == 0) command.append("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    command.append(Quoted(PROVENDEX_CLI_PATH));
+    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
+    command.append(" >").append(Quoted(At("out.txt")));
+    command.append(" 2>").append(Quoted(At("err.txt"))).append(" </dev/null");
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -114,6 +115,82 @@ TEST_F(CliTest, AListThatCannotBeOpenedOrWrittenExitsWithTwo) {
   EXPECT_EQ(unwritable.err, "provendex-cli: Unable to save digest list to " + readOnly +
                                 ".\nEnsure the file and directory are not write protected\n");
   EXPECT_EQ(SplitLines(unwritable.out).size(), 1u);  // the list is still printed
+}
+
+// The paths a list file records, in order.
+std::vector<std::string> RecordedPaths(const std::string& listBytes) {
+  std::vector<std::string> paths;
+  for (std::string line : SplitLines(listBytes)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    paths.emplace_back(LinePath(line));
+  }
+  return paths;
+}
+
+TEST_F(CliTest, ALineLongerThan4094CharactersReadsBackWholeAndSoDoTheLinesAfterIt) {
+  // A path relative to the list of more than 4039 characters makes a line
+  // of more than 4094; the whole path stays below the system's 4095 bytes.
+  std::string deep = "d";
+  for (int level = 0; level < 16; ++level) deep += "/" + std::string(240, 'n');
+  const std::string longFile = deep + "/" + std::string(4050 - deep.size() - 1, 'f');
+  ASSERT_GT(longFile.size() + 55, 4094u);
+  ASSERT_LT(At(longFile).size(), 4095u);
+  Write(longFile, "abc");
+  Write("d/zzz.txt", "xyz");
+  Write("l.md5", "");
+
+  const CliRun record = Run("", {"recalc", "d", "l.md5"});
+  ASSERT_EQ(record.status, 0) << record.err;
+  const std::string written = ReadBytes(At("l.md5"));
+  const std::vector<std::string> paths = RecordedPaths(written);
+  ASSERT_EQ(paths.size(), 2u) << written.size();
+
+  const CliRun again = Run("", {"recalc", "l.md5"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(RecordedPaths(ReadBytes(At("l.md5"))), paths);
+  EXPECT_EQ(SplitLines(again.out).size(), 2u);
+}
+
+TEST_F(CliTest, ANameWithALineFeedIsNotStoredAndCannotAddALine) {
+  Write("d/plain.txt", "abc");
+  // Whoever names a file could, through the part after the line feed, add a
+  // line of their choosing to the list.
+  const std::string injected = "x\n" + DigestLine(kAbcDigest, ':', kFixedTimestamp, "planted.txt");
+  Write("d/" + injected, "xyz");
+  Write("l.md5", "");
+
+  const CliRun record = Run("", {"recalc", "d", "l.md5"});
+  EXPECT_EQ(record.status, 1);
+  EXPECT_NE(record.err.find("l.md5: 1 line was not stored, as a list file cannot hold it:\n" + At("d/x\\n")),
+            std::string::npos)
+      << record.err;
+  const std::string written = ReadBytes(At("l.md5"));
+  EXPECT_EQ(RecordedPaths(written), std::vector<std::string>{"d/plain.txt"}) << written;
+  EXPECT_EQ(written.find("planted"), std::string::npos);
+}
+
+TEST_F(CliTest, ABatchRunLeavesAFileOfZeroBytesAsItWasAndExitsWithTwo) {
+  // 64 MiB of NUL bytes and no line feed: one line, too long to take.
+  const std::string zeros = Write("x.md5", "");
+  constexpr off_t kSize = off_t{64} << 20;
+  ASSERT_EQ(::truncate(zeros.c_str(), kSize), 0);
+
+  const CliRun run = Run("", {"recalc", "x.md5"});
+  EXPECT_EQ(run.status, 2);
+  // The list is named as the tool made it: a full path.
+  EXPECT_EQ(run.err, "provendex-cli: " + zeros + ": 1 line was not understood (line 1)\nprovendex-cli: " + zeros +
+                         " was left as it was: writing it back would drop the lines that were not understood.\n");
+  EXPECT_EQ(fs::file_size(zeros), static_cast<std::uintmax_t>(kSize));
+  EXPECT_EQ(ReadBytes(zeros), std::string(static_cast<std::size_t>(kSize), '\0'));
+
+  // Only read, such a list still makes the run no clean one.
+  Write("a.jpg", "abc");
+  const std::string notes = Write("notes.md5", "bring boots\n" + DigestLine(kAbcDigest, ':', kFixedTimestamp, "a.jpg"));
+  const CliRun check = Run("", {notes});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, "provendex-cli: " + notes + ": 1 line was not understood (line 1)\n");
+  EXPECT_EQ(SplitLines(check.out).size(), 1u);
 }
 
 // Options count only before the first operand (a mode word is one), and "--"

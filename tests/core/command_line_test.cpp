@@ -117,6 +117,38 @@ TEST_F(CommandLineTest, ABatchRunGoesOnPastAListThatCannotBeWritten) {
   EXPECT_EQ(front_.closeRequests, 1);
 }
 
+TEST_F(CommandLineTest, ABatchRunLeavesAListWithLinesNotUnderstoodAsItWas) {
+  Write("data/x.txt", "abc");
+  // Notes someone named like a list, around one digest line.
+  const std::string bytes = "notes for the trip\r\n" + Line(kAbcDigest, "x.txt") + "\r\nbring boots\r\n";
+  const std::string notes = Write("data/notes.md5", bytes);
+  const std::string next = Write("data/next.md5", Line(kAbcDigest, "x.txt", '*') + "\r\n");
+
+  Run({"recalc", notes, next});
+
+  EXPECT_EQ(ReadBytes(notes), bytes);
+  EXPECT_EQ(ReadBytes(next), Line(kAbcDigest, "x.txt") + "\r\n");  // the run went on
+  ASSERT_EQ(front_.boxes.size(), 2u);
+  EXPECT_EQ(front_.boxes[0].text, notes + ": 2 lines were not understood (lines 1, 3)");
+  EXPECT_EQ(front_.boxes[1].text,
+            notes + " was left as it was: writing it back would drop the lines that were not understood.");
+  EXPECT_EQ(doc_.Report().listSaveFailures, 1u);
+  EXPECT_EQ(doc_.Report().linesNotUnderstood, 2u);
+  EXPECT_EQ(front_.closeRequests, 1);
+}
+
+TEST_F(CommandLineTest, AMissingFileNamedWithADoubledSeparatorIsWrittenSoItReadsBack) {
+  const std::string list = Write("data/a.md5", "");
+  const std::string gone = At("data//gone.txt");  // "/gone.txt" relative to the list would be another file
+
+  Run({"recalc", gone, list});
+
+  EXPECT_EQ(ReadBytes(list), DigestLine(std::string(kErrorText), ':', kFixedTimestamp, gone) + "\r\n");
+  DigestDocument reader(front_, Options());
+  ASSERT_TRUE(reader.OpenDigestFileLessProcessing(list));
+  EXPECT_EQ(std::string(LinePath(reader.Line(0))), gone);
+}
+
 TEST_F(CommandLineTest, WithoutBatchNothingIsWrittenAndTheLastListStaysCurrent) {
   Write("data/x.txt", "xyz");
   const std::string bytes = Line(kAbcDigest, "x.txt") + "\r\n";

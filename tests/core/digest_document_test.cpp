@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -232,6 +233,77 @@ TEST_F(DigestDocumentTest, AddCommentLineIgnoresCaseAndSelectsTheLineThere) {
   ASSERT_EQ(doc.Count(), 1);
   EXPECT_EQ(doc.Line(0), "# Photos 2001");
   EXPECT_TRUE(doc.Selected(0));
+}
+
+// Sets LC_CTYPE for one scope, as a user's locale would.
+class CharacterLocale {
+ public:
+  explicit CharacterLocale(const char* name) : previous_(std::setlocale(LC_CTYPE, nullptr)) {
+    set_ = std::setlocale(LC_CTYPE, name) != nullptr;
+  }
+  ~CharacterLocale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+  CharacterLocale(const CharacterLocale&) = delete;
+  CharacterLocale& operator=(const CharacterLocale&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  std::string previous_;
+  bool set_ = false;
+};
+
+TEST_F(DigestDocumentTest, CommentsAreTheSameInAnyLetterCaseOfTheLocale) {
+  struct Case {
+    const char* locale;
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"C.UTF-8", "# \xC3\x84rger", "# \xC3\xA4rger", true},           // "Ärger", "ärger"
+      {"C.UTF-8", "# \xC3\x84RGER", "# \xC3\xA4rger", true},
+      {"C.UTF-8", "# \xCE\xA3\xCE\xA9", "# \xCF\x83\xCF\x89", true},  // Greek "ΣΩ", "σω"
+      {"C.UTF-8", "# \xC3\x84rger", "# \xC3\x85rger", false},          // "Ä" and "Å" differ
+      // Not valid UTF-8: the bytes are compared as they are, the letters
+      // around them still without regard to case.
+      {"C.UTF-8", "# \xC4rger", "# \xE4rger", false},
+      {"C.UTF-8", "# \xC4RGER", "# \xC4rger", true},
+      {"C.UTF-8", "# \xC3", "# \xC3\x84", false},
+      // Without a multi-byte locale only ASCII letters fold.
+      {"C", "# \xC3\x84rger", "# \xC3\xA4rger", false},
+      {"C", "# ABC", "# abc", true},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(row.locale) + ": " + row.first + " / " + row.second);
+    CharacterLocale locale(row.locale);
+    ASSERT_TRUE(locale.Set());
+    DigestDocument doc(front_, TestOptions());
+    doc.AddCommentLine(row.first);
+    doc.AddCommentLine(row.second);
+    EXPECT_EQ(doc.Count(), row.same ? 1 : 2);
+    EXPECT_EQ(doc.Line(0), row.first);
+  }
+}
+
+TEST_F(DigestDocumentTest, CommentsAreFoundAgainAfterLinesAreRemovedOrReplaced) {
+  DigestDocument doc(front_, TestOptions());
+  doc.AddCommentLine("#one");
+  doc.StoreEntry("/a", "01/01/01 00:00:00", kAbcDigest);
+  doc.AddCommentLine("#two");
+  doc.DeleteLine(0);
+  doc.AddCommentLine("#ONE");  // gone: appended again
+  doc.AddCommentLine("#TWO");  // moved up to line 1: found there
+  EXPECT_EQ(doc.Count(), 3);
+  EXPECT_EQ(doc.Line(1), "#two");
+  EXPECT_EQ(doc.Line(2), "#ONE");
+
+  doc.DeselectAll();
+  doc.SetSelected(2, true);
+  doc.DeleteSelectedLines();
+  doc.AddCommentLine("#one");
+  EXPECT_EQ(doc.Count(), 3);
+  doc.Clear();
+  doc.AddCommentLine("#two");
+  EXPECT_EQ(doc.Count(), 1);
 }
 
 TEST_F(DigestDocumentTest, StoreEntryReplacesInPlaceWithColonAndUnselected) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ void PrintTo(const ReaderCase& row, std::ostream* out) { *out << row.name; }
 
 std::vector<ReaderCase> ReaderCases() {
   const std::string longPath(4094 - 55, 'p');  // makes a line of exactly 4094 characters
+  const std::string longestPath(kLongestListLine - 55, 'p');
   const std::string oddDigest = "not a digest, but 32 characters!";
   const std::string blankHash = " #" + std::string(30, 'f');
   return {
@@ -53,8 +55,11 @@ std::vector<ReaderCase> ReaderCases() {
        Recorded("") + "\n" + Recorded("x") + "\n", {{"x"}}},
       {"LineOf4094CharactersIsReadWholeAndSoIsTheNext",
        Recorded(longPath) + "\n" + Recorded("b") + "\n", {{longPath}, {"b"}}},
-      {"LineOf4095CharactersEndsTheFileAfterIts4094",
-       Recorded(longPath + "q") + "\n" + Recorded("b") + "\n", {{longPath}}},
+      {"LineOf4095CharactersIsReadWholeAndSoIsTheNext",
+       Recorded(longPath + "q") + "\n" + Recorded("b") + "\n", {{longPath + "q"}, {"b"}}},
+      {"LongestLineIsReadWholeAndSoIsTheNext",
+       Recorded(longestPath) + "\n" + Recorded("b") + "\n", {{longestPath}, {"b"}}},
+      {"LongestLineWithoutALastLineFeed", Recorded(longestPath), {{longestPath}}},
       {"HashAloneIsACommentBlankThenHashIsADigestLine",
        "#\r\n" + Recorded("c", ':', blankHash) + "\r\n", {{"#"}, {"c", blankHash}}},
       {"TrailingBlanksBelongToThePath", Recorded("a  ") + "\r\n", {{"a  "}}},
@@ -91,6 +96,78 @@ TEST_P(LineReaderTest, LoadsTheLinesByPosition) {
 INSTANTIATE_TEST_SUITE_P(Bytes, LineReaderTest, ::testing::ValuesIn(ReaderCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Lines the readers cannot take are counted and named by number; the lines
+// around them are read as ever.
+struct NotUnderstoodCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> loaded;  // paths relative to the list's folder
+  std::string message;              // after "<list>: "; empty when none is due
+  std::uint64_t count;
+};
+
+void PrintTo(const NotUnderstoodCase& row, std::ostream* out) { *out << row.name; }
+
+std::vector<NotUnderstoodCase> NotUnderstoodCases() {
+  const std::string tooLong(kLongestListLine - 55 + 1, 'p');
+  std::string manyShort;
+  for (int i = 0; i < 25; ++i) manyShort += "note\n";
+  return {
+      {"NotesShortLinesAndABlankLine",
+       "notes\nshort line\n" + Recorded("a") + "\n\n" + Recorded("") + "\n", {"a"},
+       "3 lines were not understood (lines 1, 2, 5)", 3},
+      {"OneLineOfNulBytes", std::string(100, '\0') + "\n" + Recorded("a") + "\n", {"a"},
+       "1 line was not understood (line 1)", 1},
+      {"ALineLongerThanAnyWrittenIsSkippedAndReadingGoesOn",
+       Recorded(tooLong) + "\r\n" + Recorded("b") + "\r\n", {"b"}, "1 line was not understood (line 1)", 1},
+      {"AnOverLongLastLineWithoutLineFeed", Recorded("b") + "\n" + Recorded(tooLong), {"b"},
+       "1 line was not understood (line 2)", 1},
+      {"EndOfFileByteInsideAnOverLongLine",
+       Recorded(tooLong) + "\x1A\n" + Recorded("b") + "\n", {}, "1 line was not understood (line 1)", 1},
+      {"MoreThanTwentyShowTheFirstTwenty", manyShort,
+       {},
+       "25 lines were not understood (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "
+       "18, 19, 20 and 5 more)",
+       25},
+      {"EmptyAndCarriageReturnOnlyLinesAreNoLoss", "\n\r\n\r\r\n" + Recorded("a") + "\n", {"a"}, "", 0},
+      {"TheTextAfterAnEndOfFileByteIsNotLookedAt", Recorded("a") + "\n\x1Anotes\n", {"a"}, "", 0},
+  };
+}
+
+class NotUnderstoodTest : public ListFileTest, public ::testing::WithParamInterface<NotUnderstoodCase> {};
+
+TEST_P(NotUnderstoodTest, TheReadersSayWhichLinesTheyCouldNotTake) {
+  const NotUnderstoodCase& row = GetParam();
+  const std::string list = Write("x.md5", row.bytes);
+  std::vector<std::string> expected;
+  for (const std::string& path : row.loaded) expected.push_back(Recorded(At(path)));
+
+  for (const bool processing : {false, true}) {
+    SCOPED_TRACE(processing ? "processing" : "loading");
+    ScriptedFrontEnd front;
+    DigestDocument doc(front, Options());
+    if (processing) {
+      doc.OpenDigestFile(list, false);
+    } else {
+      ASSERT_TRUE(doc.OpenDigestFileLessProcessing(list));
+      EXPECT_EQ(Lines(doc), expected);
+    }
+    EXPECT_EQ(doc.Count(), static_cast<int>(expected.size()));
+    EXPECT_EQ(doc.Report().linesNotUnderstood, row.count);
+    EXPECT_EQ(doc.CurrentFile(), list);
+    if (row.message.empty()) {
+      EXPECT_TRUE(front.boxes.empty());
+    } else {
+      ASSERT_EQ(front.boxes.size(), 1u);
+      EXPECT_EQ(front.boxes[0].text, list + ": " + row.message);
+      EXPECT_EQ(front.boxes[0].caption, "x.md5 - Provendex");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, NotUnderstoodTest, ::testing::ValuesIn(NotUnderstoodCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ListFileTest, PendingMessagesRunAfterEveryLineOrEveryNonCommentLine) {
   // Lines: a comment, a digest line, a short line (skipped), and the empty
   // line of the last, failing read.
@@ -104,14 +181,14 @@ TEST_F(ListFileTest, PendingMessagesRunAfterEveryLineOrEveryNonCommentLine) {
   processing.OpenDigestFile(list, false);
   EXPECT_EQ(processingFront.pendingMessageRuns, 4);
 
-  // A last line of 4094 characters with no line feed fails its read: no
-  // further read follows it.
+  // A last line of 4094 characters with no line feed is a last line like any
+  // other: one more read, which meets the end of the file, follows it.
   const std::string full = Write("full.md5", Recorded(std::string(4094 - 55, 'p')));
   ScriptedFrontEnd fullFront;
   DigestDocument fullLine(fullFront, Options());
   fullLine.OpenDigestFileLessProcessing(full);
   EXPECT_EQ(fullLine.Count(), 1);
-  EXPECT_EQ(fullFront.pendingMessageRuns, 1);
+  EXPECT_EQ(fullFront.pendingMessageRuns, 2);
 }
 
 TEST_F(ListFileTest, AListThatCannotBeOpenedChangesNothing) {

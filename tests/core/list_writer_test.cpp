@@ -66,17 +66,22 @@ TEST_F(ListFileTest, SavedListReadsBackWithEveryPathDigestAndTimestamp) {
 TEST_F(ListFileTest, PosixPathsAreWrittenRelativeToTheBaseFolder) {
   DigestDocument doc(front_, Options());
   for (const std::string& path : {At("lists/2001/a.jpg"), At("listsOld/c.jpg"), std::string("/other/d.jpg"),
-                                  At("lists/")}) {
+                                  At("lists/"), At("lists//a")}) {
     doc.StoreEntry(path, kFixedTimestamp, kAbcDigest);
   }
-  const std::string expectedBelowLists = Line("2001/a.jpg") + "\r\n" + Line(At("listsOld/c.jpg")) +
-                                         "\r\n" + Line("/other/d.jpg") + "\r\n";
+  // The folder itself would have nothing left (a line without a path), and
+  // "lists//a" less the folder would be "/a", another file: both are
+  // written whole, so that reading them back gives the same path.
+  const std::string expected = Line("2001/a.jpg") + "\r\n" + Line(At("listsOld/c.jpg")) + "\r\n" +
+                               Line("/other/d.jpg") + "\r\n" + Line(At("lists/")) + "\r\n" +
+                               Line(At("lists//a")) + "\r\n";
 
   fs::create_directories(At("lists"));
   ASSERT_TRUE(doc.SaveDigestList(At("lists/photos.md5"), "", false));
-  // A path that is the folder itself has nothing left: its line ends at column 55.
-  EXPECT_EQ(ReadBytes(At("lists/photos.md5")),
-            expectedBelowLists + kAbcDigest + " : " + kFixedTimestamp + " : \r\n");
+  EXPECT_EQ(ReadBytes(At("lists/photos.md5")), expected);
+  DigestDocument reader(front_, Options());
+  ASSERT_TRUE(reader.OpenDigestFileLessProcessing(At("lists/photos.md5")));
+  EXPECT_EQ(Lines(reader), Lines(doc));
 
   // A base path other than the file written decides the folder.
   ASSERT_TRUE(doc.SaveDigestList(At("elsewhere.md5"), At("lists/photos.md5"), false));
@@ -107,6 +112,11 @@ TEST_F(ListFileTest, WindowsPathsAreWrittenRelativeToTheFolderOrDrive) {
       {"\\\\srv\\pub\\lists\\x.md5", "\\\\srv\\pub\\data\\a.jpg", "\\data\\a.jpg"},
       {"\\\\srv\\pub\\lists\\x.md5", "\\\\srv\\other\\a.jpg", "\\\\srv\\other\\a.jpg"},
       {"\\\\srv\\pub\\lists\\x.md5", "C:\\a.jpg", "C:\\a.jpg"},
+      // Shorter forms that would read back as another path are not taken.
+      {"C:\\Lists\\photos.md5", "C:\\Lists\\", "\\Lists\\"},
+      {"C:\\Lists\\photos.md5", "C:\\Lists\\\\a.jpg", "\\Lists\\\\a.jpg"},
+      {"C:\\Lists\\photos.md5", "C:\\Lists\\/a.jpg", "\\Lists\\/a.jpg"},
+      {"C:\\Lists\\photos.md5", "C:\\Lists\\D:\\a.jpg", "\\Lists\\D:\\a.jpg"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.list + " holds " + row.path);

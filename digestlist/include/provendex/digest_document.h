@@ -32,6 +32,10 @@ inline constexpr char kChangedMarker = '*';
 inline constexpr char kUnchangedMarker = ':';
 // Stands in the digest columns when a file cannot be read; 32 characters.
 inline constexpr std::string_view kErrorText = "  **** Error opening file ****  ";
+// The longest line a list file holds, in characters: room for a path of any
+// length the system can name. Lines up to it are read whole; a save leaves
+// out a line that would be longer, and says so.
+inline constexpr std::size_t kLongestListLine = 65536;
 inline constexpr std::string_view kApplicationTitle = "Provendex";
 
 // Fields of a line taken by position; never fails, a short line gives less.
@@ -40,7 +44,10 @@ std::string_view LineTimestamp(std::string_view line);
 std::string_view LinePath(std::string_view line);
 bool IsCommentLine(std::string_view line);
 
-class LinePathIndex;
+template <typename Keying>
+class LineIndex;
+struct PathKeying;
+struct CommentKeying;
 class LineStore;
 
 // Raised when the list can take no further line.
@@ -56,7 +63,12 @@ struct RunReport {
   std::uint64_t changedLines = 0;    // of those, written with "*"
   std::uint64_t errorLines = 0;      // of those, written with the error text
   std::uint64_t listOpenFailures = 0;
-  std::uint64_t listSaveFailures = 0;
+  std::uint64_t listSaveFailures = 0;  // a batch write-back refused counts here too
+  // Non-empty lines of list files read that were neither a comment line nor
+  // a digest line with a path, or longer than kLongestListLine.
+  std::uint64_t linesNotUnderstood = 0;
+  // Lines a save left out because a list file cannot hold them.
+  std::uint64_t linesNotStored = 0;
   // Every folder a walk could not list, in the order met; the files below
   // them are in no line.
   std::vector<UnlistedFolder> unlistedFolders;
@@ -183,6 +195,8 @@ class DigestDocument {
   void AnnounceLongPaths(const std::vector<std::string>& paths);
   void NoteFileDone();
   void ReplaceLine(int index, std::string text);
+  // Lines were removed: both indexes are rebuilt when next asked.
+  void InvalidateIndexes();
 
   FrontEnd& frontEnd_;
   Options options_;
@@ -194,7 +208,8 @@ class DigestDocument {
   std::unique_ptr<LineStore> lines_;
   std::vector<unsigned char> selected_;
   int selectedCount_ = 0;
-  std::unique_ptr<LinePathIndex> index_;
+  std::unique_ptr<LineIndex<PathKeying>> index_;
+  std::unique_ptr<LineIndex<CommentKeying>> commentIndex_;
 
   std::string currentFile_;
   std::string statusText_ = "Right click in list for menu";

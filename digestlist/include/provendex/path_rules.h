@@ -34,7 +34,8 @@ std::string ResolveRecordedPath(std::string_view recorded, std::string_view list
 
 // The path as a list file whose folder is `baseFolder` (a directory part) and
 // whose drive is `baseDrive` records it: relative to the folder when it lies
-// below it, rooted when it shares the drive, whole otherwise.
+// below it, rooted when it shares the drive, whole otherwise. A shorter form
+// is taken only where ResolveRecordedPath gives `path` back from it.
 std::string WrittenPath(std::string_view path, std::string_view baseFolder,
                         std::string_view baseDrive, PathRules rules);
 
