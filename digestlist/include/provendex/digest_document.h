@@ -165,6 +165,10 @@ class DigestDocument {
   // Tells the provider which paths come next when it digests ahead (the
   // paths as given; they are put in their long form here).
   void AnnouncePaths(std::vector<std::string> paths);
+  // Before files are processed one by one: adds those of `paths` that are
+  // not folders to the work total and announces them (a folder counts and
+  // announces its own files when it is walked).
+  void ExpectFiles(std::vector<std::string> paths);
 
   // The timestamp text of the present moment.
   std::string TimestampNow() const;
@@ -201,6 +205,8 @@ class DigestDocument {
   bool walkInLongForm_ = false;
   int workDepth_ = 0;
   bool cancelRequested_ = false;
+  bool digestAbandoned_ = false;  // the waiting hook stopped a digest for a Cancel
+  bool finishedPending_ = false;  // "Finished" is due when the work ends
   WorkProgress progress_;
   std::uint64_t bytesAtWorkStart_ = 0;
   std::uint64_t bytesReadAtWorkStart_ = 0;
