@@ -162,6 +162,7 @@ class TMainForm : public QMainWindow {
   void ScheduleStatusUpdate();
   void ApplyDocumentState();
   void FinishStartUp();
+  void ApplyDesignedFrameSize();
 
   std::unique_ptr<QtFrontEnd> ownFrontEnd_;
   FrontEnd* frontEnd_ = nullptr;
@@ -184,6 +185,8 @@ class TMainForm : public QMainWindow {
   int refusedDrops_ = 0;        // drops refused while a command ran, not yet ended
   std::optional<DigestDocument::WorkScope> dropWork_;
   bool statusUpdateScheduled_ = false;
+
+  bool frameSizePending_ = true;  // the designed frame size is yet to be applied
 
   // Start-up: runs once, on the first activation.
   bool startUpPending_ = false;
