@@ -151,8 +151,8 @@ void TMainForm::createActions() {
   makeAction(PopupForceUpdateMI, "&Force Update", "PopupForceUpdateMI", &TMainForm::PopupForceUpdateMIClick);
   makeAction(PopupRecalculateMI, "&Recalculate", "PopupRecalculateMI", &TMainForm::PopupRecalculateMIClick);
 
-  // Esc stops a long piece of work (a folder, a list, Recalculate) after
-  // the file in hand; it is live only while one runs.
+  // Esc stops a long piece of work (a folder, a list, Recalculate, one
+  // large file); it is live only while one runs.
   cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   cancelShortcut_->setEnabled(false);
   connect(cancelShortcut_, &QShortcut::activated, this, [this] { document_->RequestCancel(); });

@@ -10,8 +10,8 @@
 // that: the actions are disabled and the drop target takes no drop until the
 // running command ends; a command that still arrives (a queued key press) is
 // refused with a beep. Esc, or the Cancel button of the work display that
-// long work shows in the status line, stops the running work after the file
-// in hand. Files are digested ahead on every core (ParallelDigestProvider)
+// long work shows in the status line, stops the running work; a large file
+// still being read is left unread and gets no line. Files are digested ahead on every core (ParallelDigestProvider)
 // while the document still writes the lines one by one.
 // File > Exit and the close box stay live: they stop the work, the window
 // closes, and the program ends as soon as the command has returned.

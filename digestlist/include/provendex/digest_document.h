@@ -154,8 +154,9 @@ class DigestDocument {
    private:
     DigestDocument& doc_;
   };
-  // Asks the running work to stop after the file in hand: lines written stay,
-  // nothing is half-written, a walk ends through the walker's Abort.
+  // Asks the running work to stop: lines written stay, nothing is
+  // half-written, a walk ends through the walker's Abort, and a file still
+  // being read when the provider next waits is left unread, with no line.
   void RequestCancel() { cancelRequested_ = true; }
   bool CancelRequested() const { return cancelRequested_; }
   bool Working() const { return workDepth_ > 0; }
