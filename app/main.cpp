@@ -30,6 +30,10 @@ int RunProgram(int& argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("provendex"));
   QApplication::setApplicationVersion(QStringLiteral(PROVENDEX_VERSION));
   QApplication::setWindowIcon(provendex::ProgramIcon());
+  // No application display name: a window system plug-in appends it to every
+  // window title that does not end with it, and each window and box must
+  // show exactly its own caption. The application title lives in the
+  // document (DigestDocument::ApplicationTitle).
   // QApplication took its own options out of argv; what is left are the
   // program's arguments, kept as the exact bytes the system passed, so a
   // name that is not valid UTF-8 still names its file.
@@ -40,7 +44,6 @@ int RunProgram(int& argc, char** argv) {
     splash->show();
     QCoreApplication::processEvents();
 
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Provendex"));
     provendex::TMainForm mainForm;
     THelpForm helpForm(&mainForm);
     const std::string executable = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
@@ -55,8 +58,7 @@ int RunProgram(int& argc, char** argv) {
     mainForm.show();
     application.exec();
   } catch (const std::exception& error) {
-    provendex::QtFrontEnd::ErrorBox(nullptr, error.what(),
-                                    QGuiApplication::applicationDisplayName().toStdString());
+    provendex::QtFrontEnd::ErrorBox(nullptr, error.what(), std::string(provendex::kApplicationTitle));
   }
   return 0;
 }

@@ -152,8 +152,8 @@ void TMainForm::createActions() {
   makeAction(PopupForceUpdateMI, "&Force Update", "PopupForceUpdateMI", &TMainForm::PopupForceUpdateMIClick);
   makeAction(PopupRecalculateMI, "&Recalculate", "PopupRecalculateMI", &TMainForm::PopupRecalculateMIClick);
 
-  // Esc stops a long piece of work (a folder, a list, Recalculate) after
-  // the file in hand; it is live only while one runs.
+  // Esc stops a long piece of work (a folder, a list, Recalculate, one
+  // large file); it is live only while one runs.
   cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   cancelShortcut_->setEnabled(false);
   connect(cancelShortcut_, &QShortcut::activated, this, [this] { document_->RequestCancel(); });
@@ -295,10 +295,11 @@ void TMainForm::ScheduleStatusUpdate() {
 void TMainForm::ApplyDocumentState() {
   statusUpdateScheduled_ = false;
   StatusText->setText(FromBytes(document_->StatusText()));
+  // The application title (the caption of the boxes) is the document's; it
+  // is not made the application's display name, which would be appended to
+  // the titles of other windows.
   const QString caption = FromBytes(document_->Caption());
   if (windowTitle() != caption) setWindowTitle(caption);
-  const QString title = FromBytes(document_->ApplicationTitle());
-  if (QGuiApplication::applicationDisplayName() != title) QGuiApplication::setApplicationDisplayName(title);
   // Between the names of a drop the view's selection follows at the turns of
   // the event loop only: copying it after each name would cost a pass over
   // the whole list per name.
@@ -459,6 +460,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::event(QEvent* event) {
+  // The window manager frames the window after it is shown; the move or
+  // resize that follows is the first moment the frame is known.
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::WindowActivate)
+    ApplyDesignedFrameSize();
   if (event->type() == QEvent::WindowActivate) {
     activatedOnce_ = true;
     FormActivate();
@@ -468,17 +473,25 @@ bool TMainForm::event(QEvent* event) {
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  ApplyDesignedFrameSize();
   if (!startUpPending_) return;
-  // The designed size counts the frame; the frame is known once shown. A
-  // size given on the command line (-geometry) is left alone.
-  if (QWindow* handle = windowHandle(); handle && size() == kDesignedSize) {
-    const QMargins frame = handle->frameMargins();
-    resize(kDesignedSize.width() - frame.left() - frame.right(),
-           kDesignedSize.height() - frame.top() - frame.bottom());
-  }
   QTimer::singleShot(kActivationFallbackMs, this, [this] {
     if (!activatedOnce_) FormActivate();
   });
+}
+
+// The designed size is the frame's. Once the window is framed, the client
+// area is made that much smaller, once; a size chosen otherwise (by the
+// person, by -geometry, by the window manager) is left alone. Without a
+// window manager there is no frame and nothing to do.
+void TMainForm::ApplyDesignedFrameSize() {
+  if (!frameSizePending_ || !isVisible()) return;
+  const QWindow* handle = windowHandle();
+  const QMargins frame = handle ? handle->frameMargins() : QMargins();
+  if (frame.isNull()) return;
+  frameSizePending_ = false;
+  if (size() != kDesignedSize) return;
+  resize(kDesignedSize.shrunkBy(frame));
 }
 
 // Runs on every activation; only the first one (with a start-up set) does

@@ -10,8 +10,8 @@
 // that: the actions are disabled and the drop target takes no drop until the
 // running command ends; a command that still arrives (a queued key press) is
 // refused with a beep. Esc, or the Cancel button of the work display that
-// long work shows in the status line, stops the running work after the file
-// in hand. Files are digested ahead on every core (ParallelDigestProvider)
+// long work shows in the status line, stops the running work; a large file
+// still being read is left unread and gets no line. Files are digested ahead on every core (ParallelDigestProvider)
 // while the document still writes the lines one by one.
 // File > Exit and the close box stay live: they stop the work, the window
 // closes, and the program ends as soon as the command has returned.
@@ -168,6 +168,7 @@ class TMainForm : public QMainWindow {
   void ScheduleStatusUpdate();
   void ApplyDocumentState();
   void FinishStartUp();
+  void ApplyDesignedFrameSize();
 
   std::unique_ptr<QtFrontEnd> ownFrontEnd_;
   FrontEnd* frontEnd_ = nullptr;
@@ -190,6 +191,8 @@ class TMainForm : public QMainWindow {
   int refusedDrops_ = 0;        // drops refused while a command ran, not yet ended
   std::optional<DigestDocument::WorkScope> dropWork_;
   bool statusUpdateScheduled_ = false;
+
+  bool frameSizePending_ = true;  // the designed frame size is yet to be applied
 
   // Start-up: runs once, on the first activation.
   bool startUpPending_ = false;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -56,8 +57,17 @@ std::optional<std::string> RunSaveDialog(QWidget* window, const std::string& sta
   dialog.setDefaultSuffix(QStringLiteral("md5"));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (!fileName.empty()) dialog.selectFile(FromBytes(fileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return ToBytes(dialog.selectedFiles().constFirst());
+  // The folder typed must exist: the save could only fail there. The person
+  // is told and chooses again, in the same dialog.
+  while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    const QString chosen = dialog.selectedFiles().constFirst();
+    const QString folder = QFileInfo(chosen).absolutePath();
+    if (QFileInfo(folder).isDir()) return ToBytes(chosen);
+    ShowBox(window, QMessageBox::Warning,
+            ToBytes(QStringLiteral("The folder %1 does not exist.\nChoose a folder that exists.").arg(folder)),
+            ToBytes(dialog.windowTitle()), QMessageBox::Ok, QMessageBox::Ok);
+  }
+  return std::nullopt;
 }
 
 }  // namespace

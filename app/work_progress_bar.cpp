@@ -48,7 +48,7 @@ WorkProgressBar::WorkProgressBar(WorkClock clock, QWidget* parent)
   // The list keeps the keyboard focus (and Esc) while the button is clicked.
   CancelButton->setFocusPolicy(Qt::NoFocus);
   connect(CancelButton, &QPushButton::clicked, this, [this] {
-    CancelButton->setEnabled(false);  // the work stops after the file in hand
+    CancelButton->setEnabled(false);  // the work stops at the next file or wait
     emit CancelClicked();
   });
 

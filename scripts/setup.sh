@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev
-          xvfb xauth imagemagick openssl coreutils rhash hashdeep
+          xvfb xauth openbox xdotool x11-utils imagemagick openssl coreutils rhash hashdeep
           dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion)
 missing=()
 for p in "${packages[@]}"; do

@@ -57,13 +57,27 @@ std::optional<std::string> ReserveTemporaryName(DigestDocument& doc) {
   return std::nullopt;
 }
 
+// Processes one named file or folder: a file is counted and announced
+// first, so that its digest is taken as the files of a folder are, with
+// progress and Cancel while a large one is read.
+void ProcessNamedFile(DigestDocument& doc, const std::string& path) {
+  doc.ExpectFiles({path});
+  doc.ProcessFile(path, "", /*updateMode=*/false);
+}
+
 void ReprocessSelected(DigestDocument& doc, bool updateMode, const char* finishedText) {
   if (doc.SelectedCount() == 0) return;
-  // The count is read anew at every step: reprocessing can append lines.
+  // One piece of work whose total is the selected digest lines.
+  std::vector<std::string> paths;
   for (int index = 0; index < doc.Count(); ++index) {
+    if (doc.Selected(index) && !IsCommentLine(doc.Line(index))) paths.emplace_back(LinePath(doc.Line(index)));
+  }
+  doc.ExpectFiles(std::move(paths));
+  // The count is read anew at every step: reprocessing can append lines.
+  for (int index = 0; index < doc.Count() && !doc.CancelRequested(); ++index) {
     if (doc.Selected(index)) doc.ReprocessEntry(index, updateMode);
   }
-  doc.SetStatusText(finishedText);
+  doc.SetStatusText(finishedText);  // the end of a cancelled run says "Cancelled"
 }
 
 }  // namespace
@@ -117,7 +131,7 @@ void AddMd5File(DigestDocument& doc) {
   const std::optional<std::string> path = doc.Front().ChooseFileToOpen();
   if (!path) return;
   doc.DeselectAll();
-  doc.ProcessFile(*path, "", /*updateMode=*/false);
+  ProcessNamedFile(doc, *path);
 }
 
 void RemoveAll(DigestDocument& doc) {
@@ -185,7 +199,7 @@ void DropFile(DigestDocument& doc, const std::string& fileWithPath, const std::s
   if (LowerCased(extension) == "md5" && !ctrlKeyDown) {
     doc.OpenDigestFile(fileWithPath, /*updateMode=*/false);
   } else {
-    doc.ProcessFile(fileWithPath, "", /*updateMode=*/false);
+    ProcessNamedFile(doc, fileWithPath);
   }
 }
 

@@ -47,11 +47,14 @@ void DigestDocument::SetDigestProvider(DigestProvider* provider) {
   // The provider is not ours and may already be gone: the old one is left
   // alone, and the new one serves this document from now on.
   provider_ = provider ? provider : &fileDigestProvider_;
-  // While one file takes long, the front end still hears of the bytes read.
+  // While one file takes long, the front end still hears of the bytes read,
+  // and a Cancel given meanwhile stops the reading of that file.
   provider_->SetWaitingHook([this] {
     progress_.bytesDone =
         std::max(progress_.bytesDone, provider_->BytesReadSoFar() - bytesReadAtWorkStart_);
     frontEnd_.WorkProgressed(progress_);
+    if (cancelRequested_) digestAbandoned_ = true;
+    return !cancelRequested_;
   });
 }
 
@@ -176,6 +179,7 @@ std::string DigestDocument::WholeText() const {
 // --- State shown by the window -------------------------------------------------
 
 void DigestDocument::SetStatusText(std::string text) {
+  finishedPending_ = false;
   statusText_ = std::move(text);
   if (observer_) observer_->StatusTextChanged(statusText_);
 }
@@ -210,6 +214,12 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, const std::str
   const int index = FindEntry(longPath);
   std::string digest;
   const bool digested = provider_->Digest(longPath, digest);
+  if (digestAbandoned_) {
+    // Cancelled while the file was read: it was not digested, so no line
+    // says anything about it.
+    digestAbandoned_ = false;
+    return;
+  }
   if (!digested) digest = kErrorText;
 
   char marker = kUnchangedMarker;
@@ -233,7 +243,14 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, const std::str
     ReplaceLine(index, std::move(line));
     if (digested) SetSelected(index, true);
   }
-  SetStatusText("Finished");
+  // Within a piece of work of many files, "Finished" would stand beside a
+  // work display that is still running: it waits for the end of the work,
+  // unless another text comes first.
+  if (workDepth_ > 1) {
+    finishedPending_ = true;
+  } else {
+    SetStatusText("Finished");
+  }
   NoteFileDone();
 }
 
@@ -312,6 +329,8 @@ DigestDocument::WorkScope::~WorkScope() {
   if (cancelled) {
     doc_.provider_->Reset();
     doc_.SetStatusText("Cancelled");
+  } else if (doc_.finishedPending_) {
+    doc_.SetStatusText("Finished");
   }
   doc_.frontEnd_.WorkFinished(cancelled);
 }
@@ -327,6 +346,12 @@ void DigestDocument::NoteFileDone() {
 void DigestDocument::AnnouncePaths(std::vector<std::string> paths) {
   if (!provider_->WantsLookAhead() || paths.empty()) return;
   for (std::string& path : paths) ToLongPathName(path);
+  AnnounceLongPaths(paths);
+}
+
+void DigestDocument::ExpectFiles(std::vector<std::string> paths) {
+  std::erase_if(paths, [](std::string& path) { return ToLongPathNameOfFolder(path); });
+  AddToWorkTotal(paths.size());
   AnnounceLongPaths(paths);
 }
 

@@ -20,16 +20,29 @@ void ParallelDigestProvider::Expect(const std::vector<std::string>& paths) {
 
 bool ParallelDigestProvider::Digest(const std::string& path, std::string& digestText) {
   filesDone_.fetch_add(1, std::memory_order_relaxed);
-  if (queued_.find(path) == queued_.end()) return DigestNow(path, digestText);
+  if (queued_.find(path) == queued_.end()) {
+    if (!engine_.Empty()) return DigestNow(path, digestText);
+    // Alone in the queue it is read by the workers like any announced path,
+    // and a large file keeps the window answering.
+    engine_.Push(path);
+    return TakeFrontResult(digestText);
+  }
 
   // Paths announced before this one and never asked for are not wanted.
   while (engine_.FrontPath() != path) DropFront();
   if (--queued_[path] == 0) queued_.erase(path);
   filesQueued_.fetch_sub(1, std::memory_order_relaxed);
+  return TakeFrontResult(digestText);
+}
+
+bool ParallelDigestProvider::TakeFrontResult(std::string& digestText) {
   // A large file keeps its caller waiting: let the caller's window breathe.
   constexpr std::chrono::milliseconds kWaitingHookInterval{100};
   while (!engine_.WaitForFront(kWaitingHookInterval)) {
-    if (waitingHook_) waitingHook_();
+    if (waitingHook_ && !waitingHook_()) {
+      engine_.DropFront();  // no longer wanted: reading it stops
+      return false;
+    }
   }
   FileDigestResult result = engine_.TakeFront();
   if (!result.opened) return false;

@@ -363,7 +363,7 @@ TEST_F(MainFormTest, OpenShowsTheListFileInCaptionTitleAndStatus) {
   ASSERT_EQ(Lines().size(), 1u);
   EXPECT_EQ(provendex::LinePath(LineAt(0)), a);
   EXPECT_EQ(form_->windowTitle(), "photos.md5 - Provendex");
-  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "photos.md5 - Provendex");
+  EXPECT_EQ(Doc().ApplicationTitle(), "photos.md5 - Provendex");
   EXPECT_EQ(form_->StatusText->text().toStdString(), "Current file is now " + list);
   EXPECT_EQ(ViewSelection(), std::vector<int>{0});
 }

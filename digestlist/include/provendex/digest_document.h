@@ -172,8 +172,9 @@ class DigestDocument {
    private:
     DigestDocument& doc_;
   };
-  // Asks the running work to stop after the file in hand: lines written stay,
-  // nothing is half-written, a walk ends through the walker's Abort.
+  // Asks the running work to stop: lines written stay, nothing is
+  // half-written, a walk ends through the walker's Abort, and a file still
+  // being read when the provider next waits is left unread, with no line.
   void RequestCancel() { cancelRequested_ = true; }
   bool CancelRequested() const { return cancelRequested_; }
   bool Working() const { return workDepth_ > 0; }
@@ -183,6 +184,10 @@ class DigestDocument {
   // Tells the provider which paths come next when it digests ahead (the
   // paths as given; they are put in their long form here).
   void AnnouncePaths(std::vector<std::string> paths);
+  // Before files are processed one by one: adds those of `paths` that are
+  // not folders to the work total and announces them (a folder counts and
+  // announces its own files when it is walked).
+  void ExpectFiles(std::vector<std::string> paths);
 
   // The timestamp text of the present moment.
   std::string TimestampNow() const;
@@ -222,6 +227,8 @@ class DigestDocument {
   bool walkInLongForm_ = false;
   int workDepth_ = 0;
   bool cancelRequested_ = false;
+  bool digestAbandoned_ = false;  // the waiting hook stopped a digest for a Cancel
+  bool finishedPending_ = false;  // "Finished" is due when the work ends
   WorkProgress progress_;
   std::uint64_t bytesAtWorkStart_ = 0;
   std::uint64_t bytesReadAtWorkStart_ = 0;

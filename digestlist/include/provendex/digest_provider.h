@@ -30,12 +30,14 @@ class DigestProvider {
   // while one file takes long.
   virtual std::uint64_t BytesReadSoFar() const { return bytesDigested_; }
   // Called now and then while Digest waits for a file that takes long, so a
-  // window can repaint and show progress meanwhile.
-  void SetWaitingHook(std::function<void()> hook) { waitingHook_ = std::move(hook); }
+  // window can repaint, show progress and take a Cancel meanwhile. The hook
+  // answers whether the digest is still wanted: on false Digest stops
+  // reading the file and returns false (the caller knows why).
+  void SetWaitingHook(std::function<bool()> hook) { waitingHook_ = std::move(hook); }
 
  protected:
   std::uint64_t bytesDigested_ = 0;
-  std::function<void()> waitingHook_;
+  std::function<bool()> waitingHook_;
 };
 
 class FileDigestProvider final : public DigestProvider {

@@ -1,8 +1,11 @@
 // A digest provider that computes the digests of the paths announced to it
 // ahead of time, on every core, while the document still takes each result
 // in its turn. A path asked for at the head of the announced queue gets the
-// result computed ahead; any other path is digested on the spot, as
-// FileDigest would.
+// result computed ahead; a path not announced, asked for while nothing else
+// is queued, goes through the queue as well, so that its caller is never
+// left without the waiting hook while a large file is read. Only a path
+// asked for out of turn, with others queued ahead of it, is digested on the
+// spot, as FileDigest would.
 #pragma once
 
 #include <atomic>
@@ -45,8 +48,11 @@ class ParallelDigestProvider final : public DigestProvider {
   const char* KernelName() const { return engine_.KernelName(); }
 
  private:
-  // A path that was not announced, or whose turn was skipped: FileDigest.
+  // A path not announced while others are queued: FileDigest.
   bool DigestNow(const std::string& path, std::string& digestText);
+  // Waits for the result of the path at the head of the queue, calling the
+  // waiting hook meanwhile, and takes it.
+  bool TakeFrontResult(std::string& digestText);
   void DropFront();
 
   ParallelDigest engine_;
