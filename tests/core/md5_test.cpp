@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "provendex/file_digest.h"
+#include "provendex/internal/md5_internal.h"
 
 namespace provendex {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 std::string DigestOfBytes(const unsigned char* data, std::size_t length) {
   MD5_CTX context;
   MD5Init(&context);
-  MD5Update(&context, data, static_cast<std::uint32_t>(length));
+  MD5Update(&context, data, length);
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
   return DigestText(digest);
@@ -123,7 +124,7 @@ TEST(Md5Test, SameDigestWhateverChunksAndAlignment) {
       MD5Init(&context);
       for (std::size_t offset = 0; offset < message.size(); offset += chunk) {
         const std::size_t piece = std::min(chunk, message.size() - offset);
-        MD5Update(&context, shifted + offset, static_cast<std::uint32_t>(piece));
+        MD5Update(&context, shifted + offset, piece);
         MD5Update(&context, shifted, 0);  // an empty piece changes nothing
       }
       unsigned char digest[kMd5DigestSize];
@@ -139,7 +140,7 @@ TEST(Md5Test, SameDigestWhateverChunksAndAlignment) {
   MD5Init(&context);
   for (std::size_t offset = 0; offset < message.size();) {
     const std::size_t piece = std::min(pieceLength(generator), message.size() - offset);
-    MD5Update(&context, message.data() + offset, static_cast<std::uint32_t>(piece));
+    MD5Update(&context, message.data() + offset, piece);
     offset += piece;
   }
   unsigned char digest[kMd5DigestSize];
@@ -150,9 +151,9 @@ TEST(Md5Test, SameDigestWhateverChunksAndAlignment) {
 TEST(Md5Test, FinalLeavesContextAllZero) {
   const std::vector<unsigned char> message = RandomBytes(100, 3);  // leaves bytes in the buffer
   MD5_CTX context;
-  std::memset(&context, 0xa5, sizeof context);
+  std::memset(static_cast<void*>(&context), 0xa5, sizeof context);  // leftovers of a former use
   MD5Init(&context);
-  MD5Update(&context, message.data(), static_cast<std::uint32_t>(message.size()));
+  MD5Update(&context, message.data(), message.size());
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
 
