@@ -159,5 +159,16 @@ TEST(LaneKernelChoice, WidestKernelUnlessThePortableOneIsForced) {
   EXPECT_STREQ(usable.front().name, md5_detail::PortableLaneKernel().name);
 }
 
+#ifdef PROVENDEX_PORTABLE_ONLY
+// A build that leaves the x86 kernels out has the portable kernel alone,
+// whatever the processor, and the engine uses it.
+TEST(LaneKernelChoice, PortableOnlyBuildHasThePortableKernelAlone) {
+  const std::vector<LaneKernel> usable = md5_detail::UsableLaneKernels();
+  ASSERT_EQ(usable.size(), 1u);
+  EXPECT_STREQ(usable.front().name, md5_detail::PortableLaneKernel().name);
+  EXPECT_STREQ(md5_detail::SelectedLaneKernel().name, md5_detail::PortableLaneKernel().name);
+}
+#endif
+
 }  // namespace
 }  // namespace provendex
