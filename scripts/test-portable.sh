@@ -14,6 +14,8 @@ cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
 cmake --build build-portable -j"${JOBS:-$(nproc)}" --target provendex_core_tests
 
 # The MD5 and file digest suites, every lane kernel (the portable one alone
-# here), the engine, and the document and command line that use it.
+# here), the engine, and the document and command line that use it. The file
+# of over 4 GiB is left to the main build: it takes a minute and goes through
+# nothing this configuration changes.
 build-portable/tests/provendex_core_tests \
-  --gtest_filter='Md5Test.*:FileDigestTest.*:*LaneKernel*:ParallelDigest*:ProviderDocument*:LookAhead*:Cli*'
+  --gtest_filter='Md5Test.*:FileDigestTest.*:*LaneKernel*:ParallelDigest*:ProviderDocument*:LookAhead*:Cli*:-FileDigestTest.FileOverFourGibibytesAgreesWithMd5sum'
