@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../digest/src/md5_lanes.h"
+#include "provendex/internal/md5_internal.h"
+#include "provendex/internal/md5_lanes.h"
 #include "provendex/md5.h"
 #include "provendex/parallel_digest.h"
 
@@ -46,8 +47,8 @@ void BM_SingleStream(benchmark::State& state) {
   provendex::MD5_CTX context;
   provendex::MD5Init(&context);
   for (auto _ : state) {
-    provendex::MD5Update(&context, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-    benchmark::DoNotOptimize(context.state);
+    provendex::MD5Update(&context, buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(context);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "provendex/internal/md5_internal.h"
 #include "provendex/md5.h"
 
 namespace {
@@ -16,8 +17,8 @@ void BM_Md5Update(benchmark::State& state) {
   provendex::MD5_CTX context;
   provendex::MD5Init(&context);
   for (auto _ : state) {
-    provendex::MD5Update(&context, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-    benchmark::DoNotOptimize(context.state);
+    provendex::MD5Update(&context, buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(context);
   }
   unsigned char digest[provendex::kMd5DigestSize];
   provendex::MD5Final(digest, &context);

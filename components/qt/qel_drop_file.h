@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>  // complete: QPointer<QWidget> converts to QWidget* below
 
 #include <functional>
 #include <string>
@@ -17,7 +18,6 @@
 #include <vector>
 
 class QMimeData;
-class QWidget;
 
 namespace provendex {
 

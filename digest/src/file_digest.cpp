@@ -5,10 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <limits>
 #include <memory>
 
-#include "provendex/regular_file.h"
+#include "provendex/internal/regular_file.h"
 
 namespace provendex {
 namespace {
@@ -39,9 +38,7 @@ void HashContent(int fd, MD5_CTX& context) {
   for (;;) {
     const std::size_t got = ReadSome(fd, buffer.get(), kReadBufferSize);
     if (got == 0) return;
-    // MD5Update counts in 32 bits; the buffer is far smaller than that.
-    static_assert(kReadBufferSize <= std::numeric_limits<std::uint32_t>::max());
-    MD5Update(&context, buffer.get(), static_cast<std::uint32_t>(got));
+    MD5Update(&context, buffer.get(), got);
   }
 }
 

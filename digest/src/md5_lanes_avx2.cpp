@@ -1,7 +1,7 @@
 // Sixteen streams of MD5 side by side in the 32-bit lanes of AVX2 registers,
 // eight to a register. AVX2 has neither three-input logic nor rotates, so F, G, H and I take two
 // or three instructions and a rotate takes three.
-#include "md5_lanes.h"
+#include "md5_lanes_x86.h"
 
 #if PROVENDEX_HAVE_X86_LANE_KERNELS
 

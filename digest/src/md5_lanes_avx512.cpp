@@ -2,7 +2,7 @@
 // registers, sixteen to a register. One ternary-logic instruction computes
 // each of F, G, H and I and one instruction rotates, so a step is six
 // instructions for sixteen streams.
-#include "md5_lanes.h"
+#include "md5_lanes_x86.h"
 
 #if PROVENDEX_HAVE_X86_LANE_KERNELS
 

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "md5_lanes.h"
+#include "md5_lanes_x86.h"
 
 namespace provendex::md5_detail {
 namespace {
 
-// PROVENDEX_PORTABLE_MD5=1 keeps the portable kernels whatever the processor,
-// for the single-stream transform and the lanes alike.
+// PROVENDEX_PORTABLE_MD5=1 keeps the portable lane kernel whatever the
+// processor. (The single-stream transform has one form only, in standard C++.)
 bool PortableForced() {
   const char* value = std::getenv("PROVENDEX_PORTABLE_MD5");
   return value != nullptr && std::strcmp(value, "1") == 0;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "md5_blocks.h"
-#include "md5_lanes.h"
+#include "provendex/internal/md5_lanes.h"
 #include "md5_lanes_steps.h"
 
 namespace provendex::md5_detail {

@@ -1,8 +1,8 @@
 // The 64 steps of the MD5 compression function in the order of RFC 1321,
-// written once for every lane kernel. Each entry names the auxiliary function
-// (F, G, H or I), the chaining words in their roles for the step, the message
-// word, the rotation and the additive constant floor(2^32 * |sin(i)|), after
-// the step's number 0..63:
+// written once for the single-stream transform and every lane kernel. Each
+// entry names the auxiliary function (F, G, H or I), the chaining words in
+// their roles for the step, the message word, the rotation and the additive
+// constant floor(2^32 * |sin(i)|), after the step's number 0..63:
 //   first := second + rotl(first + fn(second, third, fourth) + x[word] + t, s)
 // A kernel defines a macro STEP(n, fn, first, second, third, fourth, word, s, t)
 // and expands PROVENDEX_MD5_STEPS(STEP) inside its block loop.

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "md5_blocks.h"
+#include "md5_lanes_steps.h"
 
 namespace provendex::md5_detail {
 namespace {
@@ -76,77 +77,10 @@ void TransformBlocks(std::uint32_t state[4], const unsigned char* data, std::siz
                         x14 = LoadWord(data, 14), x15 = LoadWord(data, 15);
     const std::uint32_t aa = a, bb = b, cc = c, dd = d;
 
-    // Round 1. The constants are floor(2^32 * |sin(i)|), i = 1..64.
-    StepF<7>(a, b, c, d, x0, 0xd76aa478);
-    StepF<12>(d, a, b, c, x1, 0xe8c7b756);
-    StepF<17>(c, d, a, b, x2, 0x242070db);
-    StepF<22>(b, c, d, a, x3, 0xc1bdceee);
-    StepF<7>(a, b, c, d, x4, 0xf57c0faf);
-    StepF<12>(d, a, b, c, x5, 0x4787c62a);
-    StepF<17>(c, d, a, b, x6, 0xa8304613);
-    StepF<22>(b, c, d, a, x7, 0xfd469501);
-    StepF<7>(a, b, c, d, x8, 0x698098d8);
-    StepF<12>(d, a, b, c, x9, 0x8b44f7af);
-    StepF<17>(c, d, a, b, x10, 0xffff5bb1);
-    StepF<22>(b, c, d, a, x11, 0x895cd7be);
-    StepF<7>(a, b, c, d, x12, 0x6b901122);
-    StepF<12>(d, a, b, c, x13, 0xfd987193);
-    StepF<17>(c, d, a, b, x14, 0xa679438e);
-    StepF<22>(b, c, d, a, x15, 0x49b40821);
-
-    // Round 2.
-    StepG<5>(a, b, c, d, x1, 0xf61e2562);
-    StepG<9>(d, a, b, c, x6, 0xc040b340);
-    StepG<14>(c, d, a, b, x11, 0x265e5a51);
-    StepG<20>(b, c, d, a, x0, 0xe9b6c7aa);
-    StepG<5>(a, b, c, d, x5, 0xd62f105d);
-    StepG<9>(d, a, b, c, x10, 0x02441453);
-    StepG<14>(c, d, a, b, x15, 0xd8a1e681);
-    StepG<20>(b, c, d, a, x4, 0xe7d3fbc8);
-    StepG<5>(a, b, c, d, x9, 0x21e1cde6);
-    StepG<9>(d, a, b, c, x14, 0xc33707d6);
-    StepG<14>(c, d, a, b, x3, 0xf4d50d87);
-    StepG<20>(b, c, d, a, x8, 0x455a14ed);
-    StepG<5>(a, b, c, d, x13, 0xa9e3e905);
-    StepG<9>(d, a, b, c, x2, 0xfcefa3f8);
-    StepG<14>(c, d, a, b, x7, 0x676f02d9);
-    StepG<20>(b, c, d, a, x12, 0x8d2a4c8a);
-
-    // Round 3.
-    StepH<4>(a, b, c, d, x5, 0xfffa3942);
-    StepH<11>(d, a, b, c, x8, 0x8771f681);
-    StepH<16>(c, d, a, b, x11, 0x6d9d6122);
-    StepH<23>(b, c, d, a, x14, 0xfde5380c);
-    StepH<4>(a, b, c, d, x1, 0xa4beea44);
-    StepH<11>(d, a, b, c, x4, 0x4bdecfa9);
-    StepH<16>(c, d, a, b, x7, 0xf6bb4b60);
-    StepH<23>(b, c, d, a, x10, 0xbebfbc70);
-    StepH<4>(a, b, c, d, x13, 0x289b7ec6);
-    StepH<11>(d, a, b, c, x0, 0xeaa127fa);
-    StepH<16>(c, d, a, b, x3, 0xd4ef3085);
-    StepH<23>(b, c, d, a, x6, 0x04881d05);
-    StepH<4>(a, b, c, d, x9, 0xd9d4d039);
-    StepH<11>(d, a, b, c, x12, 0xe6db99e5);
-    StepH<16>(c, d, a, b, x15, 0x1fa27cf8);
-    StepH<23>(b, c, d, a, x2, 0xc4ac5665);
-
-    // Round 4.
-    StepI<6>(a, b, c, d, x0, 0xf4292244);
-    StepI<10>(d, a, b, c, x7, 0x432aff97);
-    StepI<15>(c, d, a, b, x14, 0xab9423a7);
-    StepI<21>(b, c, d, a, x5, 0xfc93a039);
-    StepI<6>(a, b, c, d, x12, 0x655b59c3);
-    StepI<10>(d, a, b, c, x3, 0x8f0ccc92);
-    StepI<15>(c, d, a, b, x10, 0xffeff47d);
-    StepI<21>(b, c, d, a, x1, 0x85845dd1);
-    StepI<6>(a, b, c, d, x8, 0x6fa87e4f);
-    StepI<10>(d, a, b, c, x15, 0xfe2ce6e0);
-    StepI<15>(c, d, a, b, x6, 0xa3014314);
-    StepI<21>(b, c, d, a, x13, 0x4e0811a1);
-    StepI<6>(a, b, c, d, x4, 0xf7537e82);
-    StepI<10>(d, a, b, c, x11, 0xbd3af235);
-    StepI<15>(c, d, a, b, x2, 0x2ad7d2bb);
-    StepI<21>(b, c, d, a, x9, 0xeb86d391);
+    // The 64 steps in the order of RFC 1321, from the table every kernel uses.
+#define STEP(n, fn, first, second, third, fourth, word, s, t) Step##fn<s>(first, second, third, fourth, x##word, t);
+    PROVENDEX_MD5_STEPS(STEP)
+#undef STEP
 
     a += aa;
     b += bb;

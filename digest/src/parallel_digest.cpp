@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "md5_lanes.h"
+#include "provendex/internal/md5_lanes.h"
 #include "parallel_job_queue.h"
 #include "parallel_lane_worker.h"
 

@@ -25,6 +25,11 @@ std::size_t JobQueue::Size() const {
   return entries_.size();
 }
 
+// The reference outlives the lock safely: only the caller's thread adds or
+// removes entries, and it is the thread that holds the reference. Workers
+// change an entry's result and flag, never its path, and only copy the path.
+// Appending to a deque keeps references to its elements valid, and only
+// removing the front entry (TakeFront, DropFront, Clear) ends this one.
 const std::string& JobQueue::FrontPath() const {
   const std::lock_guard lock(mutex_);
   return entries_.front().path;

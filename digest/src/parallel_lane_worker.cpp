@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "md5_blocks.h"
 #include "provendex/file_digest.h"
-#include "provendex/md5.h"
-#include "provendex/regular_file.h"
+#include "provendex/internal/md5_internal.h"
+#include "provendex/internal/regular_file.h"
 
 namespace provendex::parallel_detail {
 namespace {
@@ -17,18 +18,6 @@ namespace {
 // FileDigest does for every file; for small files the call would cost more
 // than it saves.
 constexpr off_t kSequentialAdviceSize = 1 << 20;
-
-// A context that continues a stream whose first `hashed` bytes (whole
-// blocks) went into `words`.
-MD5_CTX ContinuedContext(const std::uint32_t words[4], std::uint64_t hashed) {
-  MD5_CTX context;
-  MD5Init(&context);
-  std::copy(words, words + 4, context.state);
-  const std::uint64_t bits = hashed * 8;  // modulo 2^64, as MD5Update counts
-  context.count[0] = static_cast<std::uint32_t>(bits);
-  context.count[1] = static_cast<std::uint32_t>(bits >> 32);
-  return context;
-}
 
 }  // namespace
 
@@ -140,8 +129,9 @@ void LaneWorker::Refill(Lane& lane) {
 void LaneWorker::Finish(Lane& lane) {
   std::uint32_t words[4];
   md5_detail::GetLane(states_, static_cast<std::size_t>(&lane - lanes_.data()), words);
-  MD5_CTX context = ContinuedContext(words, lane.hashed);
-  MD5Update(&context, lane.buffer + lane.begin, static_cast<std::uint32_t>(lane.Pending()));
+  MD5_CTX context;
+  MD5Resume(&context, words, lane.hashed);
+  MD5Update(&context, lane.buffer + lane.begin, lane.Pending());
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
 
@@ -164,11 +154,10 @@ void LaneWorker::HashAlone(Lane& lane) {
   const std::size_t bytes = lane.Pending() / kMd5BlockSize * kMd5BlockSize;
   std::uint32_t words[4];
   md5_detail::GetLane(states_, lanesIndex, words);
-  // Whole blocks only: the context's own buffer stays empty, so its chaining
-  // words are the whole state of the stream.
-  MD5_CTX context = ContinuedContext(words, lane.hashed);
-  MD5Update(&context, lane.buffer + lane.begin, static_cast<std::uint32_t>(bytes));
-  md5_detail::SetLane(states_, lanesIndex, context.state);
+  // Whole blocks only, so the chaining words are the whole state of the
+  // stream and the single-stream compression function takes them as they are.
+  md5_detail::TransformBlocks(words, lane.buffer + lane.begin, bytes / kMd5BlockSize);
+  md5_detail::SetLane(states_, lanesIndex, words);
   lane.begin += bytes;
   lane.hashed += bytes;
 }

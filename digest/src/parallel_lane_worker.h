@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "md5_lanes.h"
+#include "provendex/internal/md5_lanes.h"
 #include "parallel_job_queue.h"
 
 namespace provendex::parallel_detail {

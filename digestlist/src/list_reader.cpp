@@ -16,7 +16,7 @@
 
 #include "provendex/digest_document.h"
 #include "provendex/path_rules.h"
-#include "provendex/regular_file.h"
+#include "provendex/internal/regular_file.h"
 
 namespace provendex {
 namespace {

@@ -1,15 +1,18 @@
 #include "provendex/file_digest.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 #include <string>
@@ -158,13 +161,37 @@ TEST_F(FileDigestTest, FifoIsRefusedWithoutBlocking) {
   EXPECT_EQ(text, kUntouched);
 }
 
+// Runs `check` as the user "nobody" in a child process when this process is
+// the superuser, whom permissions do not bind; otherwise runs it here.
+// True when the check held (and, in a child, privileges could be dropped).
+bool AsOrdinaryUser(const std::function<bool()>& check) {
+  if (::geteuid() != 0) return check();
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                         ::setresuid(kNobody, kNobody, kNobody) == 0;
+    ::_exit(dropped && check() ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(FileDigestTest, UnreadableFileLeavesTextUntouched) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  const std::string path = WriteFile("locked", "abc");
-  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  std::string text = kUntouched;
-  EXPECT_FALSE(FileDigest(path, text));
-  EXPECT_EQ(text, kUntouched);
+  const std::string locked = WriteFile("locked", "abc");
+  const std::string readable = WriteFile("readable", "abc");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+  // Anyone may pass through the folder: only the file's own mode refuses.
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  EXPECT_TRUE(AsOrdinaryUser([&] {
+    std::string text = kUntouched;
+    std::string readableText;
+    return !FileDigest(locked, text) && text == kUntouched && FileDigest(readable, readableText) &&
+           readableText == "900150983cd24fb0d6963f7d28e17f72";
+  }));
 }
 
 // Reading this process's memory at offset 0 fails at once (nothing is mapped

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../../digest/src/md5_lanes.h"
 #include "provendex/file_digest.h"
+#include "provendex/internal/md5_internal.h"
+#include "provendex/internal/md5_lanes.h"
 #include "provendex/md5.h"
 
 namespace provendex {
@@ -27,7 +28,7 @@ using md5_detail::LaneStates;
 std::string SingleStreamDigest(const std::vector<unsigned char>& message) {
   MD5_CTX context;
   MD5Init(&context);
-  MD5Update(&context, message.data(), static_cast<std::uint32_t>(message.size()));
+  MD5Update(&context, message.data(), message.size());
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
   return DigestText(digest);
@@ -37,13 +38,11 @@ std::string SingleStreamDigest(const std::vector<unsigned char>& message) {
 // partial block and the padding go through MD5Update and MD5Final.
 std::string FinishLane(const LaneStates& states, std::size_t lane,
                        const std::vector<unsigned char>& message, std::size_t hashed) {
+  std::uint32_t words[4];
+  md5_detail::GetLane(states, lane, words);
   MD5_CTX context;
-  MD5Init(&context);
-  md5_detail::GetLane(states, lane, context.state);
-  const std::uint64_t bits = static_cast<std::uint64_t>(hashed) * 8;
-  context.count[0] = static_cast<std::uint32_t>(bits);
-  context.count[1] = static_cast<std::uint32_t>(bits >> 32);
-  MD5Update(&context, message.data() + hashed, static_cast<std::uint32_t>(message.size() - hashed));
+  MD5Resume(&context, words, hashed);
+  MD5Update(&context, message.data() + hashed, message.size() - hashed);
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
   return DigestText(digest);
@@ -159,6 +158,17 @@ TEST(LaneKernelChoice, WidestKernelUnlessThePortableOneIsForced) {
   }
   EXPECT_STREQ(usable.front().name, md5_detail::PortableLaneKernel().name);
 }
+
+#ifdef PROVENDEX_PORTABLE_ONLY
+// A build that leaves the x86 kernels out has the portable kernel alone,
+// whatever the processor, and the engine uses it.
+TEST(LaneKernelChoice, PortableOnlyBuildHasThePortableKernelAlone) {
+  const std::vector<LaneKernel> usable = md5_detail::UsableLaneKernels();
+  ASSERT_EQ(usable.size(), 1u);
+  EXPECT_STREQ(usable.front().name, md5_detail::PortableLaneKernel().name);
+  EXPECT_STREQ(md5_detail::SelectedLaneKernel().name, md5_detail::PortableLaneKernel().name);
+}
+#endif
 
 }  // namespace
 }  // namespace provendex

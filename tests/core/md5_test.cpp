@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "provendex/file_digest.h"
+#include "provendex/internal/md5_internal.h"
 
 namespace provendex {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 std::string DigestOfBytes(const unsigned char* data, std::size_t length) {
   MD5_CTX context;
   MD5Init(&context);
-  MD5Update(&context, data, static_cast<std::uint32_t>(length));
+  MD5Update(&context, data, length);
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
   return DigestText(digest);
@@ -36,16 +37,22 @@ std::vector<unsigned char> RandomBytes(std::size_t length, unsigned seed) {
   return bytes;
 }
 
-// The message padded and compressed block by block with MD5Transform alone:
-// an MD5 that does not go through MD5Update or whichever kernel it uses.
-std::string DigestByTransformOnly(const std::vector<unsigned char>& message) {
+constexpr std::uint32_t kInitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+
+// The digest of a stream whose first `bytesBefore` bytes (whole blocks) left
+// the chaining value `chaining`, followed by `message`: padded and compressed
+// block by block with MD5Transform alone, an MD5 that does not go through
+// MD5Update or whichever kernel it uses.
+std::string DigestByTransformOnly(const std::vector<unsigned char>& message,
+                                  const std::uint32_t chaining[4] = kInitialState,
+                                  std::uint64_t bytesBefore = 0) {
   std::vector<unsigned char> padded(message);
   padded.push_back(0x80);
   while (padded.size() % kMd5BlockSize != 56) padded.push_back(0);
-  const std::uint64_t bits = static_cast<std::uint64_t>(message.size()) * 8;
+  const std::uint64_t bits = (bytesBefore + message.size()) * 8;  // modulo 2^64
   for (int i = 0; i < 8; ++i) padded.push_back(static_cast<unsigned char>(bits >> (8 * i)));
 
-  std::uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  std::uint32_t state[4] = {chaining[0], chaining[1], chaining[2], chaining[3]};
   for (std::size_t offset = 0; offset < padded.size(); offset += kMd5BlockSize)
     MD5Transform(state, padded.data() + offset);
   unsigned char digest[kMd5DigestSize];
@@ -123,7 +130,7 @@ TEST(Md5Test, SameDigestWhateverChunksAndAlignment) {
       MD5Init(&context);
       for (std::size_t offset = 0; offset < message.size(); offset += chunk) {
         const std::size_t piece = std::min(chunk, message.size() - offset);
-        MD5Update(&context, shifted + offset, static_cast<std::uint32_t>(piece));
+        MD5Update(&context, shifted + offset, piece);
         MD5Update(&context, shifted, 0);  // an empty piece changes nothing
       }
       unsigned char digest[kMd5DigestSize];
@@ -139,7 +146,7 @@ TEST(Md5Test, SameDigestWhateverChunksAndAlignment) {
   MD5Init(&context);
   for (std::size_t offset = 0; offset < message.size();) {
     const std::size_t piece = std::min(pieceLength(generator), message.size() - offset);
-    MD5Update(&context, message.data() + offset, static_cast<std::uint32_t>(piece));
+    MD5Update(&context, message.data() + offset, piece);
     offset += piece;
   }
   unsigned char digest[kMd5DigestSize];
@@ -147,12 +154,39 @@ TEST(Md5Test, SameDigestWhateverChunksAndAlignment) {
   EXPECT_EQ(DigestText(digest), whole);
 }
 
+// A context resumed part-way through a stream finishes it as if every byte
+// had gone through it: the count it resumes from reaches the length field,
+// into the high word and past 2^64 bits, which wraps as MD5 counts.
+TEST(Md5Test, ResumedContextFinishesTheStream) {
+  const std::uint32_t chaining[4] = {0x01234567, 0x89abcdef, 0xfedcba98, 0x76543210};
+  const std::uint64_t hashedBefore[] = {0,
+                                        kMd5BlockSize,
+                                        std::uint64_t{1} << 29,  // 2^32 bits: the high word
+                                        std::uint64_t{1} << 32,
+                                        (std::uint64_t{1} << 61) - kMd5BlockSize,
+                                        (std::uint64_t{1} << 61) + kMd5BlockSize};  // wraps
+  const std::size_t tailLengths[] = {0, 1, 55, 56, 63, 64, 65, 200};
+  for (std::uint64_t before : hashedBefore) {
+    for (std::size_t length : tailLengths) {
+      const std::vector<unsigned char> tail = RandomBytes(length, static_cast<unsigned>(length + 1));
+      MD5_CTX context;
+      std::memset(static_cast<void*>(&context), 0xa5, sizeof context);  // leftovers of a former use
+      MD5Resume(&context, chaining, before);
+      MD5Update(&context, tail.data(), tail.size());
+      unsigned char digest[kMd5DigestSize];
+      MD5Final(digest, &context);
+      EXPECT_EQ(DigestText(digest), DigestByTransformOnly(tail, chaining, before))
+          << before << " bytes before, " << length << " after";
+    }
+  }
+}
+
 TEST(Md5Test, FinalLeavesContextAllZero) {
   const std::vector<unsigned char> message = RandomBytes(100, 3);  // leaves bytes in the buffer
   MD5_CTX context;
-  std::memset(&context, 0xa5, sizeof context);
+  std::memset(static_cast<void*>(&context), 0xa5, sizeof context);  // leftovers of a former use
   MD5Init(&context);
-  MD5Update(&context, message.data(), static_cast<std::uint32_t>(message.size()));
+  MD5Update(&context, message.data(), message.size());
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
 

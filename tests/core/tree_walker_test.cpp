@@ -24,7 +24,7 @@
 
 // The walker's own rule for one entry, tested where the listing's type field
 // does not reach: file systems that leave it "unknown".
-#include "../../components/src/entry_kind.h"
+#include "entry_kind.h"
 
 namespace provendex {
 namespace {

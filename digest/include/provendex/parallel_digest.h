@@ -4,8 +4,8 @@
 // caller, who takes the results one by one in the same order.
 //
 // Each result is what FileDigest gives for the file as it was when it was
-// read. Memory for file data is fixed: lanes x chunkSize per worker (2 MiB
-// with AVX-512), whatever the sizes and the number of the files; the queue
+// read. Memory for file data is fixed: lanes x chunkSize per worker (32 x
+// 64 KiB = 2 MiB with AVX-512), whatever the sizes and the number of the files; the queue
 // holds one path per file pushed and not yet taken.
 #pragma once
 
@@ -54,7 +54,8 @@ class ParallelDigest {
   void Push(const std::vector<std::string>& paths);
   bool Empty() const;
   std::size_t Size() const;
-  // The oldest path in the queue; the queue must not be empty.
+  // The oldest path in the queue; the queue must not be empty. The reference
+  // stays valid until the caller itself takes, drops or clears that path.
   const std::string& FrontPath() const;
   // Waits for the result of the oldest path and removes it from the queue.
   // The queue must not be empty.
@@ -71,7 +72,8 @@ class ParallelDigest {
   std::uint64_t FilesDigested() const;  // results computed, taken or not
   std::uint64_t BytesRead() const;      // file bytes read so far
 
-  // The multi-lane kernel the workers use, e.g. "avx512 x16".
+  // The multi-lane kernel the workers use: "avx512 2x16", "avx2 2x8" or
+  // "portable x4".
   const char* KernelName() const;
 
  private:

@@ -1,7 +1,8 @@
 // The MD5 compression function over several independent streams at once, one
 // 32-bit lane per stream. Internal to the digest engine: the parallel engine
 // hashes many files side by side through the kernel chosen once for this
-// machine; a stream's last partial block and padding are finished by MD5Final.
+// machine; a stream's last partial block and padding are finished by MD5Final
+// on a context resumed from the lane (MD5Resume).
 #pragma once
 
 #include <cstddef>
@@ -47,24 +48,14 @@ struct LaneKernel {
 // Standard C++: four lanes as four interleaved scalar chains.
 LaneKernel PortableLaneKernel();
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PROVENDEX_HAVE_X86_LANE_KERNELS 1
-// Sixteen lanes in two groups of eight; call only where the processor has
-// AVX2.
-LaneKernel Avx2LaneKernel();
-// Thirty-two lanes in two groups of sixteen; call only where the processor
-// has AVX-512F and AVX-512VL.
-LaneKernel Avx512LaneKernel();
-#else
-#define PROVENDEX_HAVE_X86_LANE_KERNELS 0
-#endif
-
-// Every kernel this processor can run, the portable one first.
+// Every kernel this build has and this processor can run, the portable one
+// first. A build with PROVENDEX_PORTABLE_ONLY has the portable one alone.
 std::vector<LaneKernel> UsableLaneKernels();
 
 // The kernel for this machine, chosen on first use and fixed afterwards: the
 // widest the processor runs, or the portable one when the environment sets
-// PROVENDEX_PORTABLE_MD5=1.
+// PROVENDEX_PORTABLE_MD5=1. The single-stream transform is standard C++ on
+// every machine; the switch chooses among lane kernels only.
 const LaneKernel& SelectedLaneKernel();
 
 }  // namespace provendex::md5_detail

@@ -1,6 +1,7 @@
 // Opening and reading a file as every digest and every list reader does it:
 // only regular files (and links to them), opening never blocks, a read error
-// ends the input.
+// ends the input. Internal to the core: the digest library and the list
+// reader share it; front ends never open files this way themselves.
 #pragma once
 
 #include <fcntl.h>
