@@ -211,6 +211,9 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, const std::str
   ++report_.linesWritten;
   if (marker == kChangedMarker) ++report_.changedLines;
   if (!digested) ++report_.errorLines;
+  checkReport_.NoteFile(FileOutcome(longPath, digested, index != -1 || !expectedDigest.empty(),
+                                    marker == kUnchangedMarker),
+                        longPath);
 
   if (index == -1) {
     AppendLine(std::move(line));
@@ -277,11 +280,16 @@ DigestDocument::WorkScope::WorkScope(DigestDocument& doc) : doc_(doc) {
   doc_.progress_ = WorkProgress{};
   doc_.bytesAtWorkStart_ = doc_.provider_->BytesDigested();
   doc_.bytesReadAtWorkStart_ = doc_.provider_->BytesReadSoFar();
+  doc_.checkReport_.Restart();
+  doc_.workStartedAt_ = std::chrono::steady_clock::now();
   doc_.frontEnd_.WorkStarted();
 }
 
 DigestDocument::WorkScope::~WorkScope() {
   if (--doc_.workDepth_ > 0) return;
+  doc_.checkReport_.bytesRead = doc_.provider_->BytesDigested() - doc_.bytesAtWorkStart_;
+  doc_.checkReport_.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - doc_.workStartedAt_).count();
   const bool cancelled = doc_.cancelRequested_;
   doc_.cancelRequested_ = false;
   if (cancelled) {
