@@ -16,6 +16,8 @@
 #include "provendex/command_line.h"
 #include "provendex/digest_document.h"
 #include "usage.h"
+#include "verbs.h"
+#include "verbs_usage.h"
 
 namespace {
 
@@ -50,6 +52,13 @@ bool PrintList(const provendex::DigestDocument& doc) {
 int main(int argc, char** argv) {
   // The timestamp text and lower-casing follow the user's locale.
   std::setlocale(LC_ALL, "");
+  // A first argument that is exactly a verb selects it; anything else keeps
+  // the command line of the desktop program.
+  if (argc >= 2) {
+    if (const provendex::cli::VerbMain verb = provendex::cli::FindVerb(argv[1])) {
+      return verb(std::vector<std::string>(argv + 2, argv + argc));
+    }
+  }
 
   std::vector<std::string> arguments(argv, argv + argc);
   bool quiet = false;
@@ -67,6 +76,9 @@ int main(int argc, char** argv) {
     if (argument == "--help" || argument == "-h") {
       std::fputs(provendex::cli::kUsageLine, stdout);
       std::fputs(provendex::cli::kHelpText, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(provendex::cli::kVerbUsageLines, stdout);
+      std::fputs(provendex::cli::kVerbHelpText, stdout);
       return kExitClean;
     }
     if (argument == "--version") {

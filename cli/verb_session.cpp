@@ -1,0 +1,56 @@
+#include "verb_session.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "provendex/long_path.h"
+#include "provendex/path_rules.h"
+#include "provendex/regular_file.h"
+
+namespace provendex::cli {
+
+VerbSession::VerbSession(bool quiet) : front_(/*showProgress=*/!quiet && ::isatty(STDERR_FILENO)) {}
+
+std::unique_ptr<DigestDocument> VerbSession::NewDocument() {
+  auto doc = std::make_unique<DigestDocument>(front_);
+  doc->SetDigestProvider(&provider_);
+  return doc;
+}
+
+std::string AbsoluteListPath(const std::string& listPath) {
+  constexpr PathRules rules = NativePathRules();
+  std::string folder = DirectoryPart(listPath, rules);
+  if (folder.empty()) folder = ".";
+  // The folder exists when the list can be there at all; its long form is
+  // absolute and clean, so paths below it are found below it.
+  ToLongPathName(folder);
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder + FileNamePart(listPath, rules);
+}
+
+std::string PathAsListed(const std::string& path, const std::string& absoluteListPath) {
+  constexpr PathRules rules = NativePathRules();
+  return WrittenPath(path, DirectoryPart(absoluteListPath, rules), "", rules);
+}
+
+}  // namespace provendex::cli
+
+namespace provendex::cli {
+
+bool ListOpens(const std::string& listPath) {
+  errno = 0;
+  const int fd = OpenRegularFile(listPath);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  const char* reason = errno != 0 ? std::strerror(errno) : "not a regular file";
+  if (listPath.empty()) reason = "empty name";
+  std::fprintf(stderr, "provendex-cli: cannot open list %s: %s\n", listPath.c_str(), reason);
+  return false;
+}
+
+}  // namespace provendex::cli

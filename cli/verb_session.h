@@ -1,0 +1,46 @@
+// What a verb works with: one front end on standard error, one parallel
+// digest provider, and a fresh document for each list; and the paths of a
+// list in the form a person gave them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli_front_end.h"
+#include "provendex/digest_document.h"
+#include "provendex/parallel_digest_provider.h"
+
+namespace provendex::cli {
+
+class VerbSession {
+ public:
+  // Progress is shown on standard error when it is a terminal, unless quiet.
+  explicit VerbSession(bool quiet);
+
+  // A document that digests through the session's provider. One document
+  // at a time: the provider serves the last one made.
+  std::unique_ptr<DigestDocument> NewDocument();
+  CliFrontEnd& Front() { return front_; }
+
+ private:
+  CliFrontEnd front_;
+  ParallelDigestProvider provider_;
+};
+
+// `listPath` made absolute, with its folder in its long form, whether the
+// list exists or not: the base that paths inside the list are relative to.
+std::string AbsoluteListPath(const std::string& listPath);
+
+// A full path as the list at `absoluteListPath` names it: relative to the
+// list's folder where it lies below it, whole otherwise.
+std::string PathAsListed(const std::string& path, const std::string& absoluteListPath);
+
+}  // namespace provendex::cli
+
+namespace provendex::cli {
+
+// Whether the list can be opened for reading; when not, says so on standard
+// error with the reason, naming the list as `listPath` gives it.
+bool ListOpens(const std::string& listPath);
+
+}  // namespace provendex::cli
