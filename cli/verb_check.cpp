@@ -6,13 +6,10 @@
 #include <ctime>
 #include <set>
 #include <string>
-#include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "json_text.h"
 #include "provendex/check_report.h"
-#include "provendex/long_path.h"
 #include "provendex/path_rules.h"
 #include "provendex/unlisted_files.h"
 #include "verb_arguments.h"
@@ -96,30 +93,6 @@ void TellUnlistedFolders(const CheckReport& report, const std::string& absoluteL
     if (finding.outcome != CheckOutcome::UnlistedFolder) continue;
     std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n",
                  PathAsListed(finding.path, absoluteList).c_str(), finding.reason.c_str());
-  }
-}
-
-// A file that could not be read keeps the line the list recorded for it: the
-// digest it had is the evidence a later check needs, and the error text in
-// its place would lose it for good.
-void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                    const std::string& absoluteList) {
-  std::unordered_set<std::string> unread;
-  for (const CheckFinding& finding : report.findings) {
-    if (finding.outcome == CheckOutcome::Missing || finding.outcome == CheckOutcome::Unreadable) {
-      unread.insert(finding.path);
-    }
-  }
-  if (unread.empty()) return;
-  auto recorded = session.NewDocument();
-  if (!recorded->OpenDigestFileLessProcessing(absoluteList)) return;
-  for (int index = 0; index < recorded->Count(); ++index) {
-    const std::string_view line = recorded->Line(index);
-    if (IsCommentLine(line)) continue;
-    // The path as processing the file put it in the list.
-    std::string path(LinePath(line));
-    ToLongPathName(path);
-    if (unread.contains(path)) doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
   }
 }
 

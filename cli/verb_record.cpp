@@ -38,10 +38,12 @@ std::string DefaultListFor(const std::vector<std::string>& paths) {
 
 // Loads the lines of an existing list as recorded, each path in its long
 // form (as processing a file puts it), so that a file found again below a
-// folder meets its own line. False when the list exists and cannot be read.
-bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::string& list) {
+// folder meets its own line. False when the list exists and cannot be read;
+// `existed` tells whether there was a list to load.
+bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::string& list, bool& existed) {
   struct stat info {};
-  if (::stat(list.c_str(), &info) != 0 && errno == ENOENT) return true;
+  existed = !(::stat(list.c_str(), &info) != 0 && errno == ENOENT);
+  if (!existed) return true;
   auto recorded = session.NewDocument();
   if (!recorded->OpenDigestFileLessProcessing(list)) return false;
   for (int index = 0; index < recorded->Count(); ++index) {
@@ -103,14 +105,13 @@ void TellProblems(const CheckReport& report, const std::string& list) {
     const std::string path = PathAsListed(finding.path, list);
     switch (finding.outcome) {
       case CheckOutcome::Missing:
-        std::fprintf(stderr, "provendex-cli: missing, recorded as unreadable: %s\n", path.c_str());
+        std::fprintf(stderr, "provendex-cli: missing: %s\n", path.c_str());
         break;
       case CheckOutcome::Unreadable:
-        std::fprintf(stderr, "provendex-cli: cannot be read, recorded as unreadable: %s\n", path.c_str());
+        std::fprintf(stderr, "provendex-cli: cannot be read: %s\n", path.c_str());
         break;
       case CheckOutcome::UnlistedFolder:
-        std::fprintf(stderr, "provendex-cli: folder not listed, its files are not recorded: %s (%s)\n",
-                     path.c_str(), finding.reason.c_str());
+        std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n", path.c_str(), finding.reason.c_str());
         break;
       default:
         break;
@@ -145,7 +146,8 @@ int RecordVerb(const std::vector<std::string>& arguments) {
 
   VerbSession session(parsed.Has("--quiet"));
   auto doc = session.NewDocument();
-  if (!LoadExistingList(session, *doc, absoluteList)) return kVerbFailed;
+  bool listExisted = false;
+  if (!LoadExistingList(session, *doc, absoluteList, listExisted)) return kVerbFailed;
   {
     DigestDocument::WorkScope work(*doc);
     const int loadedLines = doc->Count();
@@ -157,6 +159,7 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   }
   const CheckReport& report = doc->CheckReportOfWork();
   TellProblems(report, absoluteList);
+  if (listExisted) KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
   if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
     std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
     return kVerbFailed;

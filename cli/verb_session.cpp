@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
@@ -39,6 +41,27 @@ std::string PathAsListed(const std::string& path, const std::string& absoluteLis
 }  // namespace provendex::cli
 
 namespace provendex::cli {
+
+void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
+                                    const std::string& absoluteListPath) {
+  std::unordered_set<std::string> unread;
+  for (const CheckFinding& finding : report.findings) {
+    if (finding.outcome == CheckOutcome::Missing || finding.outcome == CheckOutcome::Unreadable) {
+      unread.insert(finding.path);
+    }
+  }
+  if (unread.empty()) return;
+  auto recorded = session.NewDocument();
+  if (!recorded->OpenDigestFileLessProcessing(absoluteListPath)) return;
+  for (int index = 0; index < recorded->Count(); ++index) {
+    const std::string_view line = recorded->Line(index);
+    if (IsCommentLine(line)) continue;
+    // The path as processing the file put it in the list.
+    std::string path(LinePath(line));
+    ToLongPathName(path);
+    if (unread.contains(path)) doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
+  }
+}
 
 bool ListOpens(const std::string& listPath) {
   errno = 0;

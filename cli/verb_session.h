@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli_front_end.h"
+#include "provendex/check_report.h"
 #include "provendex/digest_document.h"
 #include "provendex/parallel_digest_provider.h"
 
@@ -38,6 +39,14 @@ std::string PathAsListed(const std::string& path, const std::string& absoluteLis
 }  // namespace provendex::cli
 
 namespace provendex::cli {
+
+// A file that could not be read (missing or unreadable in `report`) keeps
+// the line the list at `absoluteListPath` recorded for it: the digest it
+// had is the evidence a later check needs, and the error text written in
+// its place would lose it for good. Files the list did not name keep the
+// error text.
+void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
+                                    const std::string& absoluteListPath);
 
 // Whether the list can be opened for reading; when not, says so on standard
 // error with the reason, naming the list as `listPath` gives it.

@@ -1,8 +1,8 @@
 #include "provendex/list_diff.h"
 
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "provendex/digest_document.h"
 #include "provendex/long_path.h"
@@ -32,46 +32,53 @@ bool LoadListEntries(FrontEnd& frontEnd, const std::string& listPath, std::vecto
 
 ListDifference CompareLists(const std::vector<ListEntry>& oldList, const std::vector<ListEntry>& newList) {
   ListDifference difference;
-  std::unordered_map<std::string_view, const ListEntry*> newByPath;
-  newByPath.reserve(newList.size());
-  for (const ListEntry& entry : newList) newByPath.emplace(entry.path, &entry);
-  std::unordered_set<std::string_view> inOld;
-  inOld.reserve(oldList.size());
+  // One map, of the old paths; each new path is looked up once.
+  std::unordered_map<std::string_view, std::size_t> oldIndexByPath;
+  oldIndexByPath.reserve(oldList.size());
+  for (std::size_t i = 0; i < oldList.size(); ++i) oldIndexByPath.emplace(oldList[i].path, i);
+  constexpr std::size_t kNone = SIZE_MAX;
+  std::vector<std::size_t> newIndexOfOld(oldList.size(), kNone);
+  std::vector<bool> newHasOld(newList.size(), false);
+  for (std::size_t j = 0; j < newList.size(); ++j) {
+    const auto found = oldIndexByPath.find(newList[j].path);
+    if (found == oldIndexByPath.end()) continue;
+    newIndexOfOld[found->second] = j;
+    newHasOld[j] = true;
+  }
 
   // The paths gone, by digest, in the old list's order, each taken once.
   struct Waiting {
-    std::vector<const ListEntry*> entries;
+    std::vector<std::size_t> oldIndexes;
     std::size_t next = 0;
   };
   std::unordered_map<std::string_view, Waiting> goneByDigest;
-  std::vector<const ListEntry*> gone;
-  for (const ListEntry& entry : oldList) {
-    inOld.insert(entry.path);
-    const auto found = newByPath.find(entry.path);
-    if (found == newByPath.end()) {
-      gone.push_back(&entry);
-      if (entry.digest != kErrorText) goneByDigest[entry.digest].entries.push_back(&entry);
-    } else if (found->second->digest == entry.digest) {
+  for (std::size_t i = 0; i < oldList.size(); ++i) {
+    const ListEntry& entry = oldList[i];
+    const std::size_t j = newIndexOfOld[i];
+    if (j == kNone) {
+      if (entry.digest != kErrorText) goneByDigest[entry.digest].oldIndexes.push_back(i);
+    } else if (newList[j].digest == entry.digest) {
       ++difference.unchangedCount;
     } else {
       difference.changed.push_back(entry.path);
     }
   }
 
-  std::unordered_set<const ListEntry*> pairedGone;
-  for (const ListEntry& entry : newList) {
-    if (inOld.contains(entry.path)) continue;
+  std::vector<bool> oldMoved(oldList.size(), false);
+  for (std::size_t j = 0; j < newList.size(); ++j) {
+    if (newHasOld[j]) continue;
+    const ListEntry& entry = newList[j];
     const auto waiting = goneByDigest.find(entry.digest);
-    if (waiting != goneByDigest.end() && waiting->second.next < waiting->second.entries.size()) {
-      const ListEntry* from = waiting->second.entries[waiting->second.next++];
-      pairedGone.insert(from);
-      difference.moved.push_back({from->path, entry.path});
+    if (waiting != goneByDigest.end() && waiting->second.next < waiting->second.oldIndexes.size()) {
+      const std::size_t from = waiting->second.oldIndexes[waiting->second.next++];
+      oldMoved[from] = true;
+      difference.moved.push_back({oldList[from].path, entry.path});
     } else {
       difference.added.push_back(entry.path);
     }
   }
-  for (const ListEntry* entry : gone) {
-    if (!pairedGone.contains(entry)) difference.removed.push_back(entry->path);
+  for (std::size_t i = 0; i < oldList.size(); ++i) {
+    if (newIndexOfOld[i] == kNone && !oldMoved[i]) difference.removed.push_back(oldList[i].path);
   }
   return difference;
 }

@@ -197,18 +197,23 @@ TEST_F(CliVerbTest, AFolderThatCannotBeListedIsNamedAndTheWalkGoesOn) {
 TEST_F(CliVerbTest, RecordIntoAnExistingListKeepsItsLinesAndAddsTheNewFiles) {
   MakePhotos();
   Write("elsewhere.txt", "xyz");
+  const std::string goneLine = DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/gone.jpg");
   Write("photos.md5", "# my comment\r\n" + DigestLine(kAbcDigest, ':', kFixedTimestamp, "./elsewhere.txt") +
-                          "\r\n" + DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/a.jpg") + "\r\n");
+                          "\r\n" + DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/a.jpg") + "\r\n" +
+                          goneLine + "\r\n");
   const VerbRun run = Run({"record", "-o", "photos.md5", "photos"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "Recorded 3 files (9 bytes) in photos.md5; 1 changed since recorded\n");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "provendex-cli: missing: photos/gone.jpg\n"
+            "Recorded 4 files (9 bytes) in photos.md5; 1 changed since recorded; 1 could not be read\n");
   const std::string list = ReadBytes(At("photos.md5"));
   const std::vector<std::string> lines = SortedLines(list);
-  ASSERT_EQ(lines.size(), 4u) << list;
+  ASSERT_EQ(lines.size(), 5u) << list;
   EXPECT_TRUE(list.starts_with("# my comment\r\n")) << list;
   EXPECT_NE(list.find(" : elsewhere.txt\r\n"), std::string::npos) << list;
   EXPECT_NE(list.find(" : photos/a.jpg\r\n"), std::string::npos) << list;
   EXPECT_NE(list.find(" : photos/2001/b.jpg\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find(goneLine + "\r\n"), std::string::npos) << "the recorded digest of a missing file stays";
   EXPECT_EQ(list.find(" * "), std::string::npos) << "written with the markers cleared";
 }
 
