@@ -59,10 +59,10 @@ void BM_DiffTwoMillionLineLists(benchmark::State& state) {
   static const ListPair lists;
   provendex::bench::SilentFrontEnd front;
   for (auto _ : state) {
-    std::vector<provendex::ListEntry> before;
-    std::vector<provendex::ListEntry> after;
-    provendex::LoadListEntries(front, lists.OldList(), before);
-    provendex::LoadListEntries(front, lists.NewList(), after);
+    std::vector<provendex::ListedFile> before;
+    std::vector<provendex::ListedFile> after;
+    provendex::LoadListedFiles(front, lists.OldList(), before);
+    provendex::LoadListedFiles(front, lists.NewList(), after);
     const provendex::ListDifference difference = provendex::CompareLists(before, after);
     if (difference.changed.size() != kLines / 100 || difference.moved.size() != kLines / 100) {
       state.SkipWithError("wrong difference");
@@ -78,8 +78,8 @@ void BM_LoadOneMillionLineList(benchmark::State& state) {
   static const ListPair lists;
   provendex::bench::SilentFrontEnd front;
   for (auto _ : state) {
-    std::vector<provendex::ListEntry> entries;
-    provendex::LoadListEntries(front, lists.OldList(), entries);
+    std::vector<provendex::ListedFile> entries;
+    provendex::LoadListedFiles(front, lists.OldList(), entries);
     benchmark::DoNotOptimize(entries);
   }
 }

@@ -71,10 +71,10 @@ int DiffVerb(const std::vector<std::string>& arguments) {
   const std::string& newList = parsed.operands[1];
 
   CliFrontEnd front(/*showProgress=*/false);
-  std::vector<ListEntry> oldEntries;
-  std::vector<ListEntry> newEntries;
+  std::vector<ListedFile> oldEntries;
+  std::vector<ListedFile> newEntries;
   if (!ListOpens(oldList) || !ListOpens(newList)) return kVerbFailed;
-  if (!LoadListEntries(front, oldList, oldEntries) || !LoadListEntries(front, newList, newEntries)) {
+  if (!LoadListedFiles(front, oldList, oldEntries) || !LoadListedFiles(front, newList, newEntries)) {
     return kVerbFailed;
   }
   const ListDifference difference = CompareLists(oldEntries, newEntries);

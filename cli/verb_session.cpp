@@ -25,12 +25,13 @@ std::unique_ptr<DigestDocument> VerbSession::NewDocument() {
 std::string AbsoluteListPath(const std::string& listPath) {
   constexpr PathRules rules = NativePathRules();
   std::string folder = DirectoryPart(listPath, rules);
-  if (folder.empty()) folder = ".";
+  if (folder.empty()) folder.push_back('.');
   // The folder exists when the list can be there at all; its long form is
   // absolute and clean, so paths below it are found below it.
   ToLongPathName(folder);
   if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder + FileNamePart(listPath, rules);
+  folder.append(FileNamePart(listPath, rules));
+  return folder;
 }
 
 std::string PathAsListed(const std::string& path, const std::string& absoluteListPath) {

@@ -10,7 +10,7 @@
 
 namespace provendex {
 
-bool LoadListEntries(FrontEnd& frontEnd, const std::string& listPath, std::vector<ListEntry>& entries) {
+bool LoadListedFiles(FrontEnd& frontEnd, const std::string& listPath, std::vector<ListedFile>& entries) {
   // Read through its absolute path, so that every path comes out below the
   // list's folder however the list was named.
   std::string absolute = listPath;
@@ -30,7 +30,7 @@ bool LoadListEntries(FrontEnd& frontEnd, const std::string& listPath, std::vecto
   return true;
 }
 
-ListDifference CompareLists(const std::vector<ListEntry>& oldList, const std::vector<ListEntry>& newList) {
+ListDifference CompareLists(const std::vector<ListedFile>& oldList, const std::vector<ListedFile>& newList) {
   ListDifference difference;
   // One map, of the old paths; each new path is looked up once.
   std::unordered_map<std::string_view, std::size_t> oldIndexByPath;
@@ -53,7 +53,7 @@ ListDifference CompareLists(const std::vector<ListEntry>& oldList, const std::ve
   };
   std::unordered_map<std::string_view, Waiting> goneByDigest;
   for (std::size_t i = 0; i < oldList.size(); ++i) {
-    const ListEntry& entry = oldList[i];
+    const ListedFile& entry = oldList[i];
     const std::size_t j = newIndexOfOld[i];
     if (j == kNone) {
       if (entry.digest != kErrorText) goneByDigest[entry.digest].oldIndexes.push_back(i);
@@ -67,7 +67,7 @@ ListDifference CompareLists(const std::vector<ListEntry>& oldList, const std::ve
   std::vector<bool> oldMoved(oldList.size(), false);
   for (std::size_t j = 0; j < newList.size(); ++j) {
     if (newHasOld[j]) continue;
-    const ListEntry& entry = newList[j];
+    const ListedFile& entry = newList[j];
     const auto waiting = goneByDigest.find(entry.digest);
     if (waiting != goneByDigest.end() && waiting->second.next < waiting->second.oldIndexes.size()) {
       const std::size_t from = waiting->second.oldIndexes[waiting->second.next++];

@@ -18,8 +18,8 @@ const std::string kError(kErrorText);
 
 struct DiffCase {
   const char* name;
-  std::vector<ListEntry> oldList;
-  std::vector<ListEntry> newList;
+  std::vector<ListedFile> oldList;
+  std::vector<ListedFile> newList;
   std::vector<std::string> added;
   std::vector<std::string> removed;
   std::vector<std::string> changed;
@@ -59,23 +59,23 @@ TEST(CompareLists, TableOfListPairs) {
   }
 }
 
-class LoadListEntriesTest : public ListFileTest {};
+class LoadListedFilesTest : public ListFileTest {};
 
-TEST_F(LoadListEntriesTest, PathsBelowTheListsFolderComeOutRelativeAndTheLastLineForAPathWins) {
+TEST_F(LoadListedFilesTest, PathsBelowTheListsFolderComeOutRelativeAndTheLastLineForAPathWins) {
   const std::string list = Write("lists/x.md5", "# comment\r\n" +
                                                     DigestLine(kOne, ':', kFixedTimestamp, "a.jpg") + "\r\n" +
                                                     DigestLine(kOne, ':', kFixedTimestamp, At("lists/b.jpg")) + "\r\n" +
                                                     DigestLine(kOne, ':', kFixedTimestamp, "/elsewhere/c.jpg") + "\r\n" +
                                                     DigestLine(kTwo, '*', kFixedTimestamp, "a.jpg") + "\r\n");
-  std::vector<ListEntry> entries;
-  ASSERT_TRUE(LoadListEntries(front_, list, entries));
+  std::vector<ListedFile> entries;
+  ASSERT_TRUE(LoadListedFiles(front_, list, entries));
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].path, "a.jpg");
   EXPECT_EQ(entries[0].digest, kTwo);
   EXPECT_EQ(entries[1].path, "b.jpg");
   EXPECT_EQ(entries[2].path, "/elsewhere/c.jpg");
 
-  EXPECT_FALSE(LoadListEntries(front_, At("lists/none.md5"), entries));
+  EXPECT_FALSE(LoadListedFiles(front_, At("lists/none.md5"), entries));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace provendex {
 
-struct ListEntry {
+struct ListedFile {
   std::string path;    // relative to the list's folder where it lies below it
   std::string digest;  // the digest text as recorded (or the error text)
 };
@@ -35,11 +35,11 @@ struct ListDifference {
 // relative to the list's own folder where it lies below it, so that two
 // lists kept beside two copies of a collection compare equal. False when the
 // file cannot be opened; `frontEnd` hears why.
-bool LoadListEntries(FrontEnd& frontEnd, const std::string& listPath, std::vector<ListEntry>& entries);
+bool LoadListedFiles(FrontEnd& frontEnd, const std::string& listPath, std::vector<ListedFile>& entries);
 
 // Linear in the entries of both lists. A removed and an added path with the
 // same digest are one move, each path paired once, first with first; the
 // error text of an unreadable file is no digest and never pairs.
-ListDifference CompareLists(const std::vector<ListEntry>& oldList, const std::vector<ListEntry>& newList);
+ListDifference CompareLists(const std::vector<ListedFile>& oldList, const std::vector<ListedFile>& newList);
 
 }  // namespace provendex
