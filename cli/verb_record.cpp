@@ -44,10 +44,11 @@ bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::stri
   struct stat info {};
   existed = !(::stat(list.c_str(), &info) != 0 && errno == ENOENT);
   if (!existed) return true;
-  auto recorded = session.NewDocument();
-  if (!recorded->OpenDigestFileLessProcessing(list)) return false;
-  for (int index = 0; index < recorded->Count(); ++index) {
-    const std::string line(recorded->Line(index));
+  // Reading only: the provider stays with the document that digests.
+  DigestDocument recorded(session.Front());
+  if (!recorded.OpenDigestFileLessProcessing(list)) return false;
+  for (int index = 0; index < recorded.Count(); ++index) {
+    const std::string line(recorded.Line(index));
     if (IsCommentLine(line)) {
       doc.AddCommentLine(line);
       continue;

@@ -52,10 +52,11 @@ void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, c
     }
   }
   if (unread.empty()) return;
-  auto recorded = session.NewDocument();
-  if (!recorded->OpenDigestFileLessProcessing(absoluteListPath)) return;
-  for (int index = 0; index < recorded->Count(); ++index) {
-    const std::string_view line = recorded->Line(index);
+  // Reading only: the provider stays with the document that digests.
+  DigestDocument recorded(session.Front());
+  if (!recorded.OpenDigestFileLessProcessing(absoluteListPath)) return;
+  for (int index = 0; index < recorded.Count(); ++index) {
+    const std::string_view line = recorded.Line(index);
     if (IsCommentLine(line)) continue;
     // The path as processing the file put it in the list.
     std::string path(LinePath(line));

@@ -18,8 +18,10 @@ class VerbSession {
   // Progress is shown on standard error when it is a terminal, unless quiet.
   explicit VerbSession(bool quiet);
 
-  // A document that digests through the session's provider. One document
-  // at a time: the provider serves the last one made.
+  // A document that digests through the session's provider. One such
+  // document at a time: the provider serves the last one made. A document
+  // that only reads a list is made on Front() alone, so that it takes the
+  // provider from none.
   std::unique_ptr<DigestDocument> NewDocument();
   CliFrontEnd& Front() { return front_; }
 
