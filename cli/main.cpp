@@ -17,6 +17,8 @@
 #include "provendex/digest_document.h"
 #include "signals.h"
 #include "usage.h"
+#include "verbs.h"
+#include "verbs_usage.h"
 
 namespace {
 
@@ -55,6 +57,13 @@ int main(int argc, char** argv) {
   // The timestamp text and lower-casing follow the user's locale.
   std::setlocale(LC_ALL, "");
   provendex::cli::IgnoreFileSizeLimitSignal();
+  // A first argument that is exactly a verb selects it; anything else keeps
+  // the command line of the desktop program.
+  if (argc >= 2) {
+    if (const provendex::cli::VerbMain verb = provendex::cli::FindVerb(argv[1])) {
+      return verb(std::vector<std::string>(argv + 2, argv + argc));
+    }
+  }
 
   const provendex::cli::Arguments arguments =
       provendex::cli::ParseArguments(std::vector<std::string>(argv, argv + argc));
@@ -64,6 +73,9 @@ int main(int argc, char** argv) {
   if (arguments.help) {
     std::fputs(provendex::cli::kUsageLine, stdout);
     std::fputs(provendex::cli::kHelpText, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(provendex::cli::kVerbUsageLines, stdout);
+    std::fputs(provendex::cli::kVerbHelpText, stdout);
     return kExitClean;
   }
   if (arguments.version) {

@@ -235,6 +235,9 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, const std::str
   ++report_.linesWritten;
   if (marker == kChangedMarker) ++report_.changedLines;
   if (!digested) ++report_.errorLines;
+  checkReport_.NoteFile(FileOutcome(longPath, digested, index != -1 || !expectedDigest.empty(),
+                                    marker == kUnchangedMarker),
+                        longPath);
 
   if (index == -1) {
     AppendLine(std::move(line));
@@ -308,6 +311,7 @@ void DigestDocument::TreeWalkerFolderNotListed(TQelTreeWalker& /*sender*/, const
   if (!walkInLongForm_) ToLongPathName(shown);
   const std::string reason = std::generic_category().message(errorNumber);
   report_.unlistedFolders.push_back({shown, reason});
+  checkReport_.NoteUnlistedFolder(shown, reason);
   frontEnd_.FolderNotListed(shown, reason);
 }
 
@@ -319,11 +323,16 @@ DigestDocument::WorkScope::WorkScope(DigestDocument& doc) : doc_(doc) {
   doc_.progress_ = WorkProgress{};
   doc_.bytesAtWorkStart_ = doc_.provider_->BytesDigested();
   doc_.bytesReadAtWorkStart_ = doc_.provider_->BytesReadSoFar();
+  doc_.checkReport_.Restart();
+  doc_.workStartedAt_ = std::chrono::steady_clock::now();
   doc_.frontEnd_.WorkStarted();
 }
 
 DigestDocument::WorkScope::~WorkScope() {
   if (--doc_.workDepth_ > 0) return;
+  doc_.checkReport_.bytesRead = doc_.provider_->BytesDigested() - doc_.bytesAtWorkStart_;
+  doc_.checkReport_.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - doc_.workStartedAt_).count();
   const bool cancelled = doc_.cancelRequested_;
   doc_.cancelRequested_ = false;
   if (cancelled) {

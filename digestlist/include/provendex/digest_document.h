@@ -4,6 +4,7 @@
 // and show it; every file enters it through ProcessFile.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "provendex/check_report.h"
 #include "provendex/digest_provider.h"
 #include "provendex/front_end.h"
 #include "provendex/list_observer.h"
@@ -130,6 +132,10 @@ class DigestDocument {
   void SetSaveDialogFileName(std::string name) { saveDialogFileName_ = std::move(name); }
 
   RunReport& Report() { return report_; }
+  // What the running piece of work found, or the last one once it ended;
+  // started afresh when the next one begins.
+  CheckReport& CheckReportOfWork() { return checkReport_; }
+  const CheckReport& CheckReportOfWork() const { return checkReport_; }
 
   // The number n of the next temporary name "TMP<n>.$$$" to try: a counter
   // for the document's whole life, 0 at start, incremented before each try,
@@ -222,6 +228,8 @@ class DigestDocument {
   std::string applicationTitle_{kApplicationTitle};
   std::string saveDialogFileName_;
   RunReport report_;
+  CheckReport checkReport_;
+  std::chrono::steady_clock::time_point workStartedAt_{};
   unsigned temporaryNumber_ = 0;
 
   bool walkInLongForm_ = false;

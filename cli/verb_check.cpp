@@ -1,0 +1,157 @@
+// provendex-cli check [-q] [--new] [--all] [--update] [--json] LIST...:
+// re-check each list and print only what is amiss.
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "json_text.h"
+#include "provendex/check_report.h"
+#include "provendex/path_rules.h"
+#include "provendex/unlisted_files.h"
+#include "verb_arguments.h"
+#include "verb_session.h"
+#include "verbs.h"
+
+namespace provendex::cli {
+namespace {
+
+struct CheckOptions {
+  bool all = false;
+  bool lookForNew = false;
+  bool update = false;
+  bool json = false;
+};
+
+const char* TagOf(CheckOutcome outcome) {
+  switch (outcome) {
+    case CheckOutcome::Unchanged: return "OK";
+    case CheckOutcome::Changed: return "CHANGED";
+    case CheckOutcome::Missing: return "MISSING";
+    case CheckOutcome::Unreadable: return "UNREADABLE";
+    case CheckOutcome::New: return "NEW";
+    case CheckOutcome::UnlistedFolder: return "UNLISTED-FOLDER";
+  }
+  return "?";
+}
+
+void PrintText(const CheckReport& report, const std::string& absoluteList) {
+  for (const CheckFinding& finding : report.findings) {
+    PrintTagged(TagOf(finding.outcome), PathAsListed(finding.path, absoluteList));
+  }
+}
+
+void PrintJson(const CheckReport& report, const std::string& list, const std::string& absoluteList) {
+  std::vector<std::string> changed, missing, unreadable, added, folders;
+  for (const CheckFinding& finding : report.findings) {
+    std::string path = PathAsListed(finding.path, absoluteList);
+    switch (finding.outcome) {
+      case CheckOutcome::Unchanged: break;
+      case CheckOutcome::Changed: changed.push_back(std::move(path)); break;
+      case CheckOutcome::Missing: missing.push_back(std::move(path)); break;
+      case CheckOutcome::Unreadable: unreadable.push_back(std::move(path)); break;
+      case CheckOutcome::New: added.push_back(std::move(path)); break;
+      case CheckOutcome::UnlistedFolder: folders.push_back(std::move(path)); break;
+    }
+  }
+  JsonObject object;
+  object.Add("list", list)
+      .Add("files", report.FilesChecked())
+      .Add("unchanged", report.unchanged)
+      .Add("changed", changed)
+      .Add("missing", missing)
+      .Add("unreadable", unreadable)
+      .Add("new", added)
+      .Add("unlisted_folders", folders)
+      .Add("bytes", report.bytesRead)
+      .Add("seconds", report.seconds);
+  const std::string text = object.Text() + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// "photos.md5: 10,000 files checked: all unchanged", or the problems.
+std::string Summary(const CheckReport& report, const std::string& list) {
+  std::string text = list + ": " + CountOf(report.FilesChecked(), "file", "files") + " checked: ";
+  if (!report.HasProblems()) return text + "all unchanged";
+  std::vector<std::string> parts;
+  if (report.changed > 0) parts.push_back(GroupedCount(report.changed) + " changed");
+  if (report.missing > 0) parts.push_back(GroupedCount(report.missing) + " missing");
+  if (report.unreadable > 0) parts.push_back(GroupedCount(report.unreadable) + " unreadable");
+  if (report.added > 0) parts.push_back(GroupedCount(report.added) + " new");
+  if (report.unlistedFolders > 0) {
+    parts.push_back(CountOf(report.unlistedFolders, "unlisted folder", "unlisted folders"));
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? ", " : "") + parts[i];
+  return text;
+}
+
+void TellUnlistedFolders(const CheckReport& report, const std::string& absoluteList) {
+  for (const CheckFinding& finding : report.findings) {
+    if (finding.outcome != CheckOutcome::UnlistedFolder) continue;
+    std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n",
+                 PathAsListed(finding.path, absoluteList).c_str(), finding.reason.c_str());
+  }
+}
+
+// Checks one list; returns its exit status.
+int CheckList(VerbSession& session, const std::string& list, const CheckOptions& options) {
+  if (!ListOpens(list)) return kVerbFailed;
+  const std::string absoluteList = AbsoluteListPath(list);
+  auto doc = session.NewDocument();
+  doc->CheckReportOfWork().keepUnchanged = options.all;
+  doc->OpenDigestFile(absoluteList, /*updateMode=*/false);
+  // Gone since it opened: the front end has said "Error opening" and the path.
+  if (doc->Report().listOpenFailures > 0) return kVerbFailed;
+
+  CheckReport report = doc->CheckReportOfWork();
+  if (options.lookForNew) {
+    ReportUnlistedFiles(*doc, DirectoryPart(absoluteList, NativePathRules()), absoluteList, report);
+  }
+  if (options.json) {
+    PrintJson(report, list, absoluteList);
+  } else {
+    PrintText(report, absoluteList);
+  }
+  std::fflush(stdout);
+  TellUnlistedFolders(report, absoluteList);
+  std::fprintf(stderr, "%s\n", Summary(report, list).c_str());
+
+  if (options.update) {
+    KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
+    doc->AddCommentLine(CheckRecordLine(report, std::time(nullptr), PROVENDEX_RECORD_VERSION));
+    if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
+      std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
+      return kVerbFailed;
+    }
+  }
+  return report.HasProblems() ? kVerbProblems : kVerbClean;
+}
+
+}  // namespace
+
+int CheckVerb(const std::vector<std::string>& arguments) {
+  const VerbArguments parsed = ParseVerbArguments(
+      arguments, {{"--quiet", "-q"}, {"--new", ""}, {"--all", ""}, {"--update", ""}, {"--json", ""}});
+  if (parsed.help) return VerbHelp();
+  if (!parsed.error.empty()) return VerbUsageError("check", parsed.error);
+  if (parsed.operands.empty()) return VerbUsageError("check", "no list named");
+  const CheckOptions options{parsed.Has("--all"), parsed.Has("--new"), parsed.Has("--update"),
+                             parsed.Has("--json")};
+
+  VerbSession session(parsed.Has("--quiet"));
+  int status = kVerbClean;
+  std::set<std::string> checked;
+  for (const std::string& list : parsed.operands) {
+    if (!checked.insert(AbsoluteListPath(list)).second) {
+      std::fprintf(stderr, "provendex-cli: %s is named more than once; checked once\n", list.c_str());
+      continue;
+    }
+    status = std::max(status, CheckList(session, list, options));
+  }
+  return status;
+}
+
+}  // namespace provendex::cli

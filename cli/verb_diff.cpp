@@ -1,0 +1,91 @@
+// provendex-cli diff [--json] OLD.md5 NEW.md5: what changed between two
+// lists, without reading any file they name.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "json_text.h"
+#include "provendex/check_report.h"
+#include "provendex/list_diff.h"
+#include "verb_arguments.h"
+#include "verb_session.h"
+#include "verbs.h"
+
+namespace provendex::cli {
+namespace {
+
+void PrintText(const ListDifference& difference) {
+  for (const std::string& path : difference.added) PrintTagged("ADDED", path);
+  for (const std::string& path : difference.removed) PrintTagged("REMOVED", path);
+  for (const std::string& path : difference.changed) PrintTagged("CHANGED", path);
+  for (const ListMove& move : difference.moved) PrintTagged("MOVED", move.from + " -> " + move.to);
+}
+
+void PrintJson(const ListDifference& difference, const std::string& oldList, const std::string& newList) {
+  std::string moves = "[";
+  for (std::size_t i = 0; i < difference.moved.size(); ++i) {
+    if (i > 0) moves += ", ";
+    moves += JsonObject().Add("from", difference.moved[i].from).Add("to", difference.moved[i].to).Text();
+  }
+  moves += "]";
+  const std::string text = JsonObject()
+                               .Add("old", oldList)
+                               .Add("new", newList)
+                               .Add("added", difference.added)
+                               .Add("removed", difference.removed)
+                               .Add("changed", difference.changed)
+                               .AddRaw("moved", moves)
+                               .Text() +
+                           "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string Summary(const ListDifference& difference, const std::string& oldList, const std::string& newList) {
+  std::string text = oldList + " -> " + newList + ": ";
+  if (difference.Empty()) {
+    return text + "the same " + CountOf(difference.unchangedCount, "file", "files") + " with the same digests";
+  }
+  const std::pair<std::size_t, const char*> parts[] = {{difference.added.size(), " added"},
+                                                       {difference.removed.size(), " removed"},
+                                                       {difference.changed.size(), " changed"},
+                                                       {difference.moved.size(), " moved"}};
+  bool first = true;
+  for (const auto& [count, word] : parts) {
+    if (count == 0) continue;
+    text += (first ? "" : ", ") + GroupedCount(count) + word;
+    first = false;
+  }
+  text += "; " + CountOf(difference.unchangedCount, "file", "files") + " the same";
+  return text;
+}
+
+}  // namespace
+
+int DiffVerb(const std::vector<std::string>& arguments) {
+  const VerbArguments parsed = ParseVerbArguments(arguments, {{"--json", ""}});
+  if (parsed.help) return VerbHelp();
+  if (!parsed.error.empty()) return VerbUsageError("diff", parsed.error);
+  if (parsed.operands.size() != 2) return VerbUsageError("diff", "name exactly two lists: OLD.md5 NEW.md5");
+  const std::string& oldList = parsed.operands[0];
+  const std::string& newList = parsed.operands[1];
+
+  CliFrontEnd front(/*showProgress=*/false);
+  std::vector<ListedFile> oldEntries;
+  std::vector<ListedFile> newEntries;
+  if (!ListOpens(oldList) || !ListOpens(newList)) return kVerbFailed;
+  if (!LoadListedFiles(front, oldList, oldEntries) || !LoadListedFiles(front, newList, newEntries)) {
+    return kVerbFailed;
+  }
+  const ListDifference difference = CompareLists(oldEntries, newEntries);
+  if (parsed.Has("--json")) {
+    PrintJson(difference, oldList, newList);
+  } else {
+    PrintText(difference);
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", Summary(difference, oldList, newList).c_str());
+  return difference.Empty() ? kVerbClean : kVerbProblems;
+}
+
+}  // namespace provendex::cli

@@ -1,0 +1,172 @@
+// provendex-cli record [-q] [-o LIST] PATH...: digest files and folders into
+// a list and write it; a list that exists keeps its lines, gains the new
+// files and has the others re-digested.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "provendex/check_report.h"
+#include "provendex/long_path.h"
+#include "provendex/path_rules.h"
+#include "verb_arguments.h"
+#include "verb_session.h"
+#include "verbs.h"
+
+namespace provendex::cli {
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// photos -> photos.md5 beside it, for one folder with a name of its own;
+// empty when -o is needed.
+std::string DefaultListFor(const std::vector<std::string>& paths) {
+  if (paths.size() != 1 || !IsFolder(paths[0])) return {};
+  std::string folder = paths[0];
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string name = FileNamePart(folder, NativePathRules());
+  if (name.empty() || name == "." || name == ".." || name == "/") return {};
+  return folder + ".md5";
+}
+
+// Loads the lines of an existing list as recorded, each path in its long
+// form (as processing a file puts it), so that a file found again below a
+// folder meets its own line. False when the list exists and cannot be read;
+// `existed` tells whether there was a list to load.
+bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::string& list, bool& existed) {
+  struct stat info {};
+  existed = !(::stat(list.c_str(), &info) != 0 && errno == ENOENT);
+  if (!existed) return true;
+  // Reading only: the provider stays with the document that digests.
+  DigestDocument recorded(session.Front());
+  if (!recorded.OpenDigestFileLessProcessing(list)) return false;
+  for (int index = 0; index < recorded.Count(); ++index) {
+    const std::string line(recorded.Line(index));
+    if (IsCommentLine(line)) {
+      doc.AddCommentLine(line);
+      continue;
+    }
+    std::string path(LinePath(line));
+    ToLongPathName(path);
+    doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
+  }
+  doc.DeselectAll();
+  return true;
+}
+
+// Which lines were rewritten while the paths were processed.
+class RewrittenLines final : public ListObserver {
+ public:
+  explicit RewrittenLines(int count) : rewritten_(static_cast<std::size_t>(count), false) {}
+  void LineChanged(int index) override {
+    if (static_cast<std::size_t>(index) < rewritten_.size()) rewritten_[static_cast<std::size_t>(index)] = true;
+  }
+  bool Rewritten(int index) const { return rewritten_[static_cast<std::size_t>(index)]; }
+
+ private:
+  std::vector<bool> rewritten_;
+};
+
+// Processes the paths in order; each run of plain files is announced to the
+// provider first, as folders announce their own files.
+void ProcessPaths(DigestDocument& doc, const std::vector<std::string>& paths) {
+  for (std::size_t index = 0; index < paths.size();) {
+    std::vector<std::string> run;
+    std::size_t end = index;
+    while (end < paths.size() && !IsFolder(paths[end])) run.push_back(paths[end++]);
+    doc.AnnouncePaths(run);
+    for (const std::string& path : run) doc.ProcessFile(path, "", true);
+    if (end < paths.size()) doc.ProcessFile(paths[end++], "", true);
+    index = end;
+  }
+}
+
+// The listed files that no path named: re-digested against their lines.
+void ReprocessTheOthers(DigestDocument& doc, const RewrittenLines& rewritten, int loadedLines) {
+  std::vector<int> others;
+  std::vector<std::string> paths;
+  for (int index = 0; index < loadedLines; ++index) {
+    if (IsCommentLine(doc.Line(index)) || rewritten.Rewritten(index)) continue;
+    others.push_back(index);
+    paths.emplace_back(LinePath(doc.Line(index)));
+  }
+  doc.AnnouncePaths(std::move(paths));
+  for (const int index : others) doc.ReprocessEntry(index, true);
+}
+
+void TellProblems(const CheckReport& report, const std::string& list) {
+  for (const CheckFinding& finding : report.findings) {
+    const std::string path = PathAsListed(finding.path, list);
+    switch (finding.outcome) {
+      case CheckOutcome::Missing:
+        std::fprintf(stderr, "provendex-cli: missing: %s\n", path.c_str());
+        break;
+      case CheckOutcome::Unreadable:
+        std::fprintf(stderr, "provendex-cli: cannot be read: %s\n", path.c_str());
+        break;
+      case CheckOutcome::UnlistedFolder:
+        std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n", path.c_str(), finding.reason.c_str());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string Summary(const CheckReport& report, const std::string& list) {
+  std::string text = "Recorded " + CountOf(report.filesDigested, "file", "files") + " (" +
+                     SizeText(report.bytesRead) + ") in " + list;
+  if (report.changed > 0) text += "; " + GroupedCount(report.changed) + " changed since recorded";
+  const std::uint64_t unread = report.missing + report.unreadable;
+  if (unread > 0) text += "; " + GroupedCount(unread) + " could not be read";
+  if (report.unlistedFolders > 0) text += "; " + CountOf(report.unlistedFolders, "folder", "folders") + " not listed";
+  return text;
+}
+
+}  // namespace
+
+int RecordVerb(const std::vector<std::string>& arguments) {
+  const VerbArguments parsed =
+      ParseVerbArguments(arguments, {{"--quiet", "-q"}, {"--output", "-o", /*takesValue=*/true}});
+  if (parsed.help) return VerbHelp();
+  if (!parsed.error.empty()) return VerbUsageError("record", parsed.error);
+  if (parsed.operands.empty()) return VerbUsageError("record", "no file or folder named");
+  const auto output = parsed.values.find("--output");
+  const std::string list = output != parsed.values.end() ? output->second : DefaultListFor(parsed.operands);
+  if (list.empty()) {
+    return VerbUsageError("record", "name the list with -o LIST (only one folder has a list of its own name)");
+  }
+  const std::string absoluteList = AbsoluteListPath(list);
+
+  VerbSession session(parsed.Has("--quiet"));
+  auto doc = session.NewDocument();
+  bool listExisted = false;
+  if (!LoadExistingList(session, *doc, absoluteList, listExisted)) return kVerbFailed;
+  {
+    DigestDocument::WorkScope work(*doc);
+    const int loadedLines = doc->Count();
+    RewrittenLines rewritten(loadedLines);
+    doc->SetObserver(&rewritten);
+    ProcessPaths(*doc, parsed.operands);
+    doc->SetObserver(nullptr);
+    ReprocessTheOthers(*doc, rewritten, loadedLines);
+  }
+  const CheckReport& report = doc->CheckReportOfWork();
+  TellProblems(report, absoluteList);
+  if (listExisted) KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
+  if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
+    std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
+    return kVerbFailed;
+  }
+  std::fprintf(stderr, "%s\n", Summary(report, list).c_str());
+  return report.missing + report.unreadable + report.unlistedFolders > 0 ? kVerbProblems : kVerbClean;
+}
+
+}  // namespace provendex::cli

@@ -1,0 +1,57 @@
+// What a verb works with: one front end on standard error, one parallel
+// digest provider, and a fresh document for each list; and the paths of a
+// list in the form a person gave them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli_front_end.h"
+#include "provendex/check_report.h"
+#include "provendex/digest_document.h"
+#include "provendex/parallel_digest_provider.h"
+
+namespace provendex::cli {
+
+class VerbSession {
+ public:
+  // Progress is shown on standard error when it is a terminal, unless quiet.
+  explicit VerbSession(bool quiet);
+
+  // A document that digests through the session's provider. One such
+  // document at a time: the provider serves the last one made. A document
+  // that only reads a list is made on Front() alone, so that it takes the
+  // provider from none.
+  std::unique_ptr<DigestDocument> NewDocument();
+  CliFrontEnd& Front() { return front_; }
+
+ private:
+  CliFrontEnd front_;
+  ParallelDigestProvider provider_;
+};
+
+// `listPath` made absolute, with its folder in its long form, whether the
+// list exists or not: the base that paths inside the list are relative to.
+std::string AbsoluteListPath(const std::string& listPath);
+
+// A full path as the list at `absoluteListPath` names it: relative to the
+// list's folder where it lies below it, whole otherwise.
+std::string PathAsListed(const std::string& path, const std::string& absoluteListPath);
+
+}  // namespace provendex::cli
+
+namespace provendex::cli {
+
+// A file that could not be read (missing or unreadable in `report`) keeps
+// the line the list at `absoluteListPath` recorded for it: the digest it
+// had is the evidence a later check needs, and the error text written in
+// its place would lose it for good. Files the list did not name keep the
+// error text.
+void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
+                                    const std::string& absoluteListPath);
+
+// Whether the list can be opened for reading; when not, says so on standard
+// error with the reason, naming the list as `listPath` gives it.
+bool ListOpens(const std::string& listPath);
+
+}  // namespace provendex::cli

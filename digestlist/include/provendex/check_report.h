@@ -1,0 +1,79 @@
+// What one piece of work that digests files found: how many files and bytes,
+// how long it took, and what became of each file. Kept by the document while
+// the work runs, from what it does to each line, and read by a front end
+// afterwards. Memory grows with the problems found, not with the files.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace provendex {
+
+enum class CheckOutcome {
+  Unchanged,       // a recorded digest was given and the new one equals it
+  Changed,         // the line got the change marker
+  Missing,         // the file does not exist any more
+  Unreadable,      // it exists but cannot be read (access, I/O error, not a regular file)
+  New,             // a line the list did not have before this piece of work
+  UnlistedFolder,  // a folder the walk could not list and went past
+};
+
+struct CheckFinding {
+  CheckOutcome outcome = CheckOutcome::Unchanged;
+  std::string path;
+  std::string reason;  // why a folder could not be listed; empty otherwise
+};
+
+struct CheckReport {
+  std::uint64_t filesDigested = 0;  // digests attempted, failed ones included
+  std::uint64_t bytesRead = 0;
+  double seconds = 0;
+  std::uint64_t unchanged = 0;
+  std::uint64_t changed = 0;
+  std::uint64_t missing = 0;
+  std::uint64_t unreadable = 0;
+  std::uint64_t added = 0;  // "new"
+  std::uint64_t unlistedFolders = 0;
+  // Every problem, in the order met; unchanged files too when keepUnchanged
+  // is set (a listing of every file, which costs memory per file).
+  std::vector<CheckFinding> findings;
+  bool keepUnchanged = false;
+
+  // Counts the outcome and keeps the path when it is a problem.
+  void Note(CheckOutcome outcome, std::string path, std::string reason = {});
+  // One file the document digested (or tried to), and what became of it.
+  void NoteFile(CheckOutcome outcome, std::string path);
+  void NoteUnlistedFolder(std::string path, std::string reason);
+
+  std::uint64_t Count(CheckOutcome outcome) const;
+  // Files whose recorded digest was checked: unchanged, changed, missing, unreadable.
+  std::uint64_t FilesChecked() const { return unchanged + changed + missing + unreadable; }
+  bool HasProblems() const {
+    return changed + missing + unreadable + added + unlistedFolders > 0;
+  }
+  // Starts afresh for a new piece of work; keepUnchanged stays as it was.
+  void Restart();
+};
+
+// What became of a file the document digested into a line: `hadReference`
+// when a recorded digest was there to compare with, `sameDigest` when the
+// new one equals it. After a failed digest, one lstat of `path` tells why:
+// a path that names nothing (ENOENT, ENOTDIR) is missing, anything else is
+// unreadable.
+CheckOutcome FileOutcome(const std::string& path, bool digested, bool hadReference,
+                         bool sameDigest);
+
+// The comment line a check leaves in its list, e.g.
+// "# Checked 2026-12-15T04:20:11Z by Provendex 1.0.0: 10000 files, 0 changed,
+// 0 missing, 0 unreadable, 0 new" (one line). `when` is UTC seconds since
+// the epoch; the caller's clock, so tests fix it.
+std::string CheckRecordLine(const CheckReport& report, std::time_t when, std::string_view version);
+
+// "10,000": groups of three digits separated by ",", whatever the locale,
+// for sentences a person reads.
+std::string GroupedCount(std::uint64_t value);
+
+}  // namespace provendex

@@ -1,0 +1,87 @@
+#include "provendex/check_report.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace provendex {
+
+void CheckReport::Note(CheckOutcome outcome, std::string path, std::string reason) {
+  switch (outcome) {
+    case CheckOutcome::Unchanged: ++unchanged; break;
+    case CheckOutcome::Changed: ++changed; break;
+    case CheckOutcome::Missing: ++missing; break;
+    case CheckOutcome::Unreadable: ++unreadable; break;
+    case CheckOutcome::New: ++added; break;
+    case CheckOutcome::UnlistedFolder: ++unlistedFolders; break;
+  }
+  if (outcome == CheckOutcome::Unchanged && !keepUnchanged) return;
+  findings.push_back({outcome, std::move(path), std::move(reason)});
+}
+
+void CheckReport::NoteFile(CheckOutcome outcome, std::string path) {
+  ++filesDigested;
+  Note(outcome, std::move(path));
+}
+
+void CheckReport::NoteUnlistedFolder(std::string path, std::string reason) {
+  Note(CheckOutcome::UnlistedFolder, std::move(path), std::move(reason));
+}
+
+std::uint64_t CheckReport::Count(CheckOutcome outcome) const {
+  switch (outcome) {
+    case CheckOutcome::Unchanged: return unchanged;
+    case CheckOutcome::Changed: return changed;
+    case CheckOutcome::Missing: return missing;
+    case CheckOutcome::Unreadable: return unreadable;
+    case CheckOutcome::New: return added;
+    case CheckOutcome::UnlistedFolder: return unlistedFolders;
+  }
+  return 0;
+}
+
+void CheckReport::Restart() {
+  const bool keep = keepUnchanged;
+  *this = CheckReport{};
+  keepUnchanged = keep;
+}
+
+CheckOutcome FileOutcome(const std::string& path, bool digested, bool hadReference,
+                         bool sameDigest) {
+  if (digested) {
+    if (!hadReference) return CheckOutcome::New;
+    return sameDigest ? CheckOutcome::Unchanged : CheckOutcome::Changed;
+  }
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return CheckOutcome::Unreadable;
+  return errno == ENOENT || errno == ENOTDIR ? CheckOutcome::Missing : CheckOutcome::Unreadable;
+}
+
+std::string CheckRecordLine(const CheckReport& report, std::time_t when, std::string_view version) {
+  std::tm utc{};
+  ::gmtime_r(&when, &utc);
+  char moment[64];
+  std::snprintf(moment, sizeof moment, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::string line = "# Checked ";
+  line.append(moment).append(" by Provendex ").append(version);
+  line.append(": ").append(std::to_string(report.FilesChecked())).append(" files, ");
+  line.append(std::to_string(report.changed)).append(" changed, ");
+  line.append(std::to_string(report.missing)).append(" missing, ");
+  line.append(std::to_string(report.unreadable)).append(" unreadable, ");
+  line.append(std::to_string(report.added)).append(" new");
+  return line;
+}
+
+std::string GroupedCount(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[i]);
+  }
+  return grouped;
+}
+
+}  // namespace provendex

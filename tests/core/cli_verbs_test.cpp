@@ -1,0 +1,279 @@
+// The verbs of provendex-cli end to end (record, check, diff), run in a
+// temporary folder: what they print on each stream, what they write, and
+// their exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "list_file_fixture.h"
+
+namespace provendex::testing {
+namespace {
+
+struct VerbRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The lines of `text`, sorted: for output whose order follows a folder listing.
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+class CliVerbTest : public ListFileTest {
+ protected:
+  // Runs the tool with `arguments` in the temporary folder; `asNobody` drops
+  // root's privileges first, so that a folder without permissions stays shut.
+  VerbRun Run(const std::vector<std::string>& arguments, bool asNobody = false) {
+    std::string command = "cd " + ShellQuoted(root_) + " && ";
+    if (asNobody && ::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    command += ShellQuoted(PROVENDEX_CLI_PATH);
+    for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+    command += " >" + ShellQuoted(outPath_) + " 2>" + ShellQuoted(errPath_) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    VerbRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadBytes(outPath_);
+    run.err = ReadBytes(errPath_);
+    return run;
+  }
+
+  void SetUp() override {
+    ListFileTest::SetUp();
+    outPath_ = root_ + ".out";
+    errPath_ = root_ + ".err";
+  }
+  void TearDown() override {
+    ::unlink(outPath_.c_str());
+    ::unlink(errPath_.c_str());
+    ListFileTest::TearDown();
+  }
+
+  void MakePhotos() {
+    Write("photos/a.jpg", "abc");
+    Write("photos/2001/b.jpg", "xyz");
+  }
+
+  std::string outPath_;
+  std::string errPath_;
+};
+
+TEST_F(CliVerbTest, RecordChangeCheckAndDiff) {
+  MakePhotos();
+  const VerbRun record = Run({"record", "photos"});
+  EXPECT_EQ(record.status, 0) << record.err;
+  EXPECT_EQ(record.out, "");
+  EXPECT_EQ(record.err, "Recorded 2 files (6 bytes) in photos.md5\n");
+  const std::string list = ReadBytes(At("photos.md5"));
+  EXPECT_NE(list.find("900150983cd24fb0d6963f7d28e17f72 : "), std::string::npos) << list;
+  EXPECT_NE(list.find(" : photos/a.jpg\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find(" : photos/2001/b.jpg\r\n"), std::string::npos) << list;
+
+  const VerbRun clean = Run({"check", "photos.md5"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out, "");
+  EXPECT_EQ(clean.err, "photos.md5: 2 files checked: all unchanged\n");
+  EXPECT_EQ(ReadBytes(At("photos.md5")), list) << "check writes nothing without --update";
+
+  Write("photos/a.jpg", "abd");
+  fs::remove(At("photos/2001/b.jpg"));
+  Write("photos/c.jpg", "new");
+  const VerbRun dirty = Run({"check", "--new", "photos.md5"});
+  EXPECT_EQ(dirty.status, 1);
+  EXPECT_EQ(SortedLines(dirty.out),
+            (std::vector<std::string>{"CHANGED photos/a.jpg", "MISSING photos/2001/b.jpg", "NEW photos/c.jpg"}));
+  EXPECT_EQ(dirty.err, "photos.md5: 2 files checked: 1 changed, 1 missing, 1 new\n");
+
+  const VerbRun all = Run({"check", "--all", "photos.md5"});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(SortedLines(all.out), (std::vector<std::string>{"CHANGED photos/a.jpg", "MISSING photos/2001/b.jpg"}));
+
+  Write("photos/2001/b.jpg", "xyz");
+  Write("saved/before.md5", list);  // the list as first recorded
+  const VerbRun again = Run({"record", "photos"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "Recorded 3 files (9 bytes) in photos.md5; 1 changed since recorded\n");
+  const VerbRun diff = Run({"diff", "saved/before.md5", "photos.md5"});
+  EXPECT_EQ(diff.status, 1);
+  EXPECT_EQ(diff.out, "ADDED photos/c.jpg\nCHANGED photos/a.jpg\n");
+  EXPECT_EQ(diff.err, "saved/before.md5 -> photos.md5: 1 added, 1 changed; 1 file the same\n");
+  const VerbRun same = Run({"diff", "photos.md5", "photos.md5"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(same.err, "photos.md5 -> photos.md5: the same 3 files with the same digests\n");
+}
+
+TEST_F(CliVerbTest, CheckAllListsEveryFileAndTellsMissingFromUnreadable) {
+  Write("c/a.txt", "abc");
+  ASSERT_EQ(::mkfifo(At("c/pipe").c_str(), 0644), 0);
+  Write("c/list.md5", DigestLine(kAbcDigest, ':', kFixedTimestamp, "a.txt") + "\r\n" +
+                          DigestLine(kAbcDigest, ':', kFixedTimestamp, "pipe") + "\r\n" +
+                          DigestLine(kAbcDigest, ':', kFixedTimestamp, "gone.txt") + "\r\n");
+  const VerbRun run = Run({"check", "--all", "c/list.md5"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "OK a.txt\nUNREADABLE pipe\nMISSING gone.txt\n");
+  EXPECT_EQ(run.err, "c/list.md5: 3 files checked: 1 missing, 1 unreadable\n");
+}
+
+TEST_F(CliVerbTest, CheckUpdateAppendsACheckRecordAndKeepsTheDigestsOfFilesNotRead) {
+  Write("c/a.txt", "abd");
+  const std::string goneLine = DigestLine(kAbcDigest, ':', kFixedTimestamp, "gone.txt");
+  Write("c/list.md5", DigestLine(kAbcDigest, ':', kFixedTimestamp, "a.txt") + "\r\n" + goneLine + "\r\n");
+  const VerbRun run = Run({"check", "--update", "c/list.md5"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "CHANGED a.txt\nMISSING gone.txt\n");
+  const std::vector<std::string> lines = SortedLines(ReadBytes(At("c/list.md5")));
+  ASSERT_EQ(lines.size(), 3u);
+  // Sorted: the comment line comes first.
+  EXPECT_TRUE(lines[0].starts_with("# Checked ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" by Provendex 1.0.0: 2 files, 1 changed, 1 missing, 0 unreadable, 0 new\r"))
+      << lines[0];
+  EXPECT_EQ(lines[0].size(), std::string("# Checked 2026-12-15T04:20:11Z").size() +
+                                 std::string(" by Provendex 1.0.0: 2 files, 1 changed, 1 missing, 0 unreadable, 0 new\r").size());
+  EXPECT_TRUE(lines[1].ends_with(" : a.txt\r")) << lines[1];
+  EXPECT_EQ(lines[1][kMarkerColumn - 1], ':') << "written back with the markers cleared";
+  EXPECT_EQ(lines[2], goneLine + "\r");
+
+  // The list stays a list: the record is an ordinary comment line.
+  const VerbRun recheck = Run({"check", "c/list.md5"});
+  EXPECT_EQ(recheck.out, "MISSING gone.txt\n");
+}
+
+TEST_F(CliVerbTest, JsonNamesEveryByteAndTextPrintsThemAsTheyAre) {
+  const std::string odd = "caf\xe9 \"q\"\\.txt";  // Latin-1, not UTF-8
+  Write("c/" + odd, "abc");
+  Write("c/\xc3\xa9t\xc3\xa9.txt", "abc");  // valid UTF-8 stays as it is
+  Write("c/list.md5", "");
+  const VerbRun text = Run({"check", "--new", "c/list.md5"});
+  EXPECT_EQ(SortedLines(text.out), (std::vector<std::string>{"NEW " + odd, "NEW \xc3\xa9t\xc3\xa9.txt"}));
+
+  const VerbRun json = Run({"check", "--new", "--json", "c/list.md5"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out,
+            "{\"list\": \"c/list.md5\", \"files\": 0, \"unchanged\": 0, \"changed\": [], \"missing\": [], "
+            "\"unreadable\": [], \"new\": [\"caf\\udce9 \\\"q\\\"\\\\.txt\", \"\xc3\xa9t\xc3\xa9.txt\"], "
+            "\"unlisted_folders\": [], \"bytes\": 0, \"seconds\": " +
+                json.out.substr(json.out.rfind(' ') + 1));
+  EXPECT_TRUE(json.out.ends_with("}\n"));
+}
+
+TEST_F(CliVerbTest, AFolderThatCannotBeListedIsNamedAndTheWalkGoesOn) {
+  Write("c/locked/x.txt", "abc");
+  Write("c/open/y.txt", "abc");
+  Write("c/list.md5", "");
+  for (const char* folder : {"", "c", "c/open"}) fs::permissions(At(folder), fs::perms(0755));
+  fs::permissions(At("c/open/y.txt"), fs::perms(0644));
+  fs::permissions(At("c/list.md5"), fs::perms(0644));
+  fs::permissions(At("c/locked"), fs::perms::none);
+  const VerbRun run = Run({"check", "--new", "c/list.md5"}, /*asNobody=*/true);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(SortedLines(run.out), (std::vector<std::string>{"NEW open/y.txt", "UNLISTED-FOLDER locked"}));
+  EXPECT_NE(run.err.find("cannot list folder locked: Permission denied\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("c/list.md5: 0 files checked: 1 new, 1 unlisted folder\n"), std::string::npos) << run.err;
+}
+
+TEST_F(CliVerbTest, RecordIntoAnExistingListKeepsItsLinesAndAddsTheNewFiles) {
+  MakePhotos();
+  Write("elsewhere.txt", "xyz");
+  const std::string goneLine = DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/gone.jpg");
+  Write("photos.md5", "# my comment\r\n" + DigestLine(kAbcDigest, ':', kFixedTimestamp, "./elsewhere.txt") +
+                          "\r\n" + DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/a.jpg") + "\r\n" +
+                          goneLine + "\r\n");
+  const VerbRun run = Run({"record", "-o", "photos.md5", "photos"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "provendex-cli: missing: photos/gone.jpg\n"
+            "Recorded 4 files (9 bytes) in photos.md5; 1 changed since recorded; 1 could not be read\n");
+  const std::string list = ReadBytes(At("photos.md5"));
+  const std::vector<std::string> lines = SortedLines(list);
+  ASSERT_EQ(lines.size(), 5u) << list;
+  EXPECT_TRUE(list.starts_with("# my comment\r\n")) << list;
+  EXPECT_NE(list.find(" : elsewhere.txt\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find(" : photos/a.jpg\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find(" : photos/2001/b.jpg\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find(goneLine + "\r\n"), std::string::npos) << "the recorded digest of a missing file stays";
+  EXPECT_EQ(list.find(" * "), std::string::npos) << "written with the markers cleared";
+}
+
+TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
+  MakePhotos();
+  Write("a.md5", "");
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{"record", "photos", "a.md5"}, 2},           // two paths and no -o
+      {{"record", "photos/a.jpg"}, 2},              // a file has no list of its own name
+      {{"record"}, 2},                              // nothing named
+      {{"record", "-o", "no/such/x.md5", "photos"}, 2},  // the list cannot be written
+      {{"record", "-o", "b.md5", "photos", "gone"}, 1},  // a path that cannot be read
+      {{"check"}, 2},
+      {{"check", "--bogus", "a.md5"}, 2},
+      {{"check", "missing.md5"}, 2},
+      {{"check", "photos"}, 2},                     // a folder is no list
+      {{"check", "a.md5", "missing.md5"}, 2},
+      {{"diff", "a.md5"}, 2},
+      {{"diff", "a.md5", "missing.md5"}, 2},
+      {{"check", "--help"}, 0},
+  };
+  for (const auto& [arguments, status] : cases) {
+    std::string shown;
+    for (const std::string& argument : arguments) shown += argument + " ";
+    SCOPED_TRACE(shown);
+    const VerbRun run = Run(arguments);
+    EXPECT_EQ(run.status, status) << run.err;
+    if (status == 2) EXPECT_FALSE(run.err.empty());
+  }
+  EXPECT_FALSE(fs::exists(At("photos/a.jpg.md5")));
+}
+
+TEST_F(CliVerbTest, AListNamedTwiceIsCheckedOnceAndAFileNamedRecordStaysReachable) {
+  Write("record", "abc");
+  Write("a.md5", DigestLine(kAbcDigest, ':', kFixedTimestamp, "record") + "\r\n");
+  const VerbRun twice = Run({"check", "a.md5", "./a.md5"});
+  EXPECT_EQ(twice.status, 0);
+  EXPECT_EQ(twice.err, "a.md5: 1 file checked: all unchanged\n"
+                       "provendex-cli: ./a.md5 is named more than once; checked once\n");
+  // The desktop program's command line, with a file named like a verb.
+  const VerbRun plain = Run({"./record"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_TRUE(plain.out.starts_with(kAbcDigest)) << plain.out;
+}
+
+TEST_F(CliVerbTest, DiffComparesPathsRelativeToEachListsFolderAndTellsMoves) {
+  const std::string one = "11111111111111111111111111111111";
+  const std::string two = "22222222222222222222222222222222";
+  Write("old/photos.md5", DigestLine(one, ':', kFixedTimestamp, "a.jpg") + "\r\n" +
+                              DigestLine(two, ':', kFixedTimestamp, "b.jpg") + "\r\n");
+  Write("new/photos.md5", DigestLine(one, ':', kFixedTimestamp, "a.jpg") + "\r\n" +
+                              DigestLine(two, ':', kFixedTimestamp, "2001/b.jpg") + "\r\n");
+  const VerbRun text = Run({"diff", "old/photos.md5", "new/photos.md5"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "MOVED b.jpg -> 2001/b.jpg\n");
+  const VerbRun json = Run({"diff", "--json", "old/photos.md5", "new/photos.md5"});
+  EXPECT_EQ(json.out,
+            "{\"old\": \"old/photos.md5\", \"new\": \"new/photos.md5\", \"added\": [], \"removed\": [], "
+            "\"changed\": [], \"moved\": [{\"from\": \"b.jpg\", \"to\": \"2001/b.jpg\"}]}\n");
+}
+
+}  // namespace
+}  // namespace provendex::testing
