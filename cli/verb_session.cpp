@@ -1,5 +1,7 @@
 #include "verb_session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +12,6 @@
 
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
-#include "provendex/regular_file.h"
 
 namespace provendex::cli {
 
@@ -66,13 +67,17 @@ void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, c
 }
 
 bool ListOpens(const std::string& listPath) {
-  errno = 0;
-  const int fd = OpenRegularFile(listPath);
+  // Opened as the readers open a list: never blocking on a FIFO or device,
+  // and only a regular file counts.
+  const int fd = ::open(listPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const char* reason = fd < 0 ? std::strerror(errno) : nullptr;
   if (fd >= 0) {
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     ::close(fd);
-    return true;
+    if (regular) return true;
+    reason = "not a regular file";
   }
-  const char* reason = errno != 0 ? std::strerror(errno) : "not a regular file";
   if (listPath.empty()) reason = "empty name";
   std::fprintf(stderr, "provendex-cli: cannot open list %s: %s\n", listPath.c_str(), reason);
   return false;

@@ -48,10 +48,11 @@ class CliVerbTest : public ListFileTest {
   // root's privileges first, so that a folder without permissions stays shut.
   VerbRun Run(const std::vector<std::string>& arguments, bool asNobody = false) {
     std::string command = "cd " + ShellQuoted(root_) + " && ";
-    if (asNobody && ::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    command += ShellQuoted(PROVENDEX_CLI_PATH);
-    for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-    command += " >" + ShellQuoted(outPath_) + " 2>" + ShellQuoted(errPath_) + " </dev/null";
+    if (asNobody && ::geteuid() == 0) command.append("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    command.append(ShellQuoted(PROVENDEX_CLI_PATH));
+    for (const std::string& argument : arguments) command.append(" ").append(ShellQuoted(argument));
+    command.append(" >").append(ShellQuoted(outPath_));
+    command.append(" 2>").append(ShellQuoted(errPath_)).append(" </dev/null");
     const int raw = std::system(command.c_str());
     VerbRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -241,7 +242,9 @@ TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
     SCOPED_TRACE(shown);
     const VerbRun run = Run(arguments);
     EXPECT_EQ(run.status, status) << run.err;
-    if (status == 2) EXPECT_FALSE(run.err.empty());
+    if (status == 2) {
+      EXPECT_FALSE(run.err.empty());
+    }
   }
   EXPECT_FALSE(fs::exists(At("photos/a.jpg.md5")));
 }
