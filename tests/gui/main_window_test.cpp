@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,40 +38,69 @@ using provendex::DigestListModel;
 
 // --- The menus --------------------------------------------------------------------
 
+// The one check of the menus' texts, which are the product's own: each
+// menu's items in order, with the letter that opens them ("&") and the
+// shortcut. Menus added beside these may come in between.
 TEST_F(MainFormTest, MenusHoldTheItemsInOrderWithTheirShortcuts) {
+  using Items = std::vector<std::pair<QString, QString>>;  // caption ("-" a separator), shortcut
   const auto itemsOf = [](QMenu* menu) {
-    std::vector<std::pair<QString, QString>> items;
+    Items items;
     for (QAction* action : menu->actions())
       items.emplace_back(action->isSeparator() ? QStringLiteral("-") : action->text(),
                          action->shortcut().toString(QKeySequence::PortableText));
     return items;
   };
-  using Items = std::vector<std::pair<QString, QString>>;
-  QList<QAction*> bar = form_->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 3);
-  EXPECT_EQ(bar[0]->text(), "&File");
-  EXPECT_EQ(bar[1]->text(), "&List");
-  EXPECT_EQ(bar[2]->text(), "&Help");
-  EXPECT_EQ(itemsOf(form_->FileMenu), (Items{{"&Open...", ""},
-                                             {"O&pen Without Processing...", ""},
-                                             {"&Save", "Ctrl+S"},
-                                             {"Save &As...", ""},
-                                             {"&Close File", ""},
-                                             {"-", ""},
-                                             {"E&xit", ""}}));
-  EXPECT_EQ(itemsOf(form_->ListMenu), (Items{{"&Add a .md5 File...", ""},
-                                             {"&Remove All...", ""},
-                                             {"Clear All &Markers", ""},
-                                             {"&Force Update", "Ctrl+F"},
-                                             {"&Recalculate", "Ctrl+R"},
-                                             {"-", ""},
-                                             {"&Copy to Clipboard", "Ctrl+C"},
-                                             {"Calculate List &Digest", ""}}));
-  EXPECT_EQ(itemsOf(form_->HelpMenu), (Items{{"&Help...", ""}, {"&About...", ""}}));
-  EXPECT_EQ(itemsOf(form_->PopupMenu), (Items{{"&Remove", ""},
-                                              {"Clear &Marker", ""},
-                                              {"&Force Update", ""},
-                                              {"&Recalculate", ""}}));
+  const struct {
+    QMenu* menu;
+    const char* caption;  // in the menu bar; nullptr for the pop-up menu
+    Items items;
+  } menus[] = {
+      {form_->FileMenu, "&File",
+       {{"&Open...", ""},
+        {"O&pen Without Processing...", ""},
+        {"&Save", "Ctrl+S"},
+        {"Save &As...", ""},
+        {"&Close File", ""},
+        {"-", ""},
+        {"E&xit", ""}}},
+      {form_->ListMenu, "&List",
+       {{"&Add a .md5 File...", ""},
+        {"&Remove All...", ""},
+        {"Clear All &Markers", ""},
+        {"&Force Update", "Ctrl+F"},
+        {"&Recalculate", "Ctrl+R"},
+        {"-", ""},
+        {"&Copy to Clipboard", "Ctrl+C"},
+        {"Calculate List &Digest", ""}}},
+      {form_->HelpMenu, "&Help", {{"&Help...", ""}, {"&About...", ""}}},
+      {form_->PopupMenu, nullptr,
+       {{"&Remove", ""}, {"Clear &Marker", ""}, {"&Force Update", ""}, {"&Recalculate", ""}}},
+  };
+  const QList<QAction*> bar = form_->menuBar()->actions();
+  auto nextInBar = bar.begin();
+  for (const auto& m : menus) {
+    SCOPED_TRACE(m.caption ? m.caption : "pop-up menu");
+    ASSERT_NE(m.menu, nullptr);
+    EXPECT_EQ(itemsOf(m.menu), m.items);
+    if (!m.caption) continue;
+    nextInBar = std::find(nextInBar, bar.end(), m.menu->menuAction());
+    ASSERT_NE(nextInBar, bar.end()) << "not in the menu bar after the menus before it";
+    EXPECT_EQ((*nextInBar)->text(), m.caption);
+  }
+}
+
+// The shortcuts work wherever the window has the keyboard, the list included.
+TEST_F(MainFormTest, EachShortcutRunsItsCommandFromTheList) {
+  ShowForm();
+  form_->Md5List->setFocus();
+  for (QAction* action : {form_->FileSaveMI, form_->ListForceUpdateMI, form_->ListRecalculateMI,
+                          form_->ListCopyToClipboardMI}) {
+    SCOPED_TRACE(action->text().toStdString());
+    QSignalSpy triggered(action, &QAction::triggered);
+    const QKeyCombination key = action->shortcut()[0];
+    QTest::keyClick(form_->Md5List, key.key(), key.keyboardModifiers());
+    EXPECT_EQ(triggered.size(), 1);
+  }
 }
 
 TEST_F(MainFormTest, StartsWithTheDesignedTextsAndAFixedPitchList) {
