@@ -79,6 +79,10 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
                              : [this](const std::string& text, const std::string& caption) {
                                  QtFrontEnd::ErrorBox(this, text, caption);
                                };
+  startUpTimer_ = setup.startUpTimer ? std::move(setup.startUpTimer)
+                                     : [this](int ms, std::function<void()> then) {
+                                         QTimer::singleShot(ms, this, std::move(then));
+                                       };
   ctrlKeyDown_ = setup.ctrlKeyDown ? std::move(setup.ctrlKeyDown) : [] {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
   };
@@ -475,7 +479,7 @@ void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   ApplyDesignedFrameSize();
   if (!startUpPending_) return;
-  QTimer::singleShot(kActivationFallbackMs, this, [this] {
+  startUpTimer_(kActivationFallbackMs, [this] {
     if (!activatedOnce_) FormActivate();
   });
 }
@@ -503,7 +507,7 @@ void TMainForm::FormActivate() {
   startUpPending_ = false;
   SetBusy(true);
   QCoreApplication::processEvents();
-  QTimer::singleShot(pauseMs_, this, [this] { FinishStartUp(); });
+  startUpTimer_(pauseMs_, [this] { FinishStartUp(); });
 }
 
 void TMainForm::FinishStartUp() {

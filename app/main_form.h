@@ -47,6 +47,8 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
+  using StartUpTimer = std::function<void(int ms, std::function<void()> then)>;
+
   // What a test puts in place of the real collaborators; whatever is left
   // empty is the real one.
   struct Setup {
@@ -62,6 +64,10 @@ class TMainForm : public QMainWindow {
     // Paces the work display and the event-loop turns of the Qt front end;
     // empty: the steady clock.
     WorkClock clock;
+    // Runs `then` once `ms` milliseconds of the start-up have passed (the
+    // wait for a first activation, the pause before the command line);
+    // empty: a timer of the event loop.
+    StartUpTimer startUpTimer;
   };
 
   explicit TMainForm(QWidget* parent = nullptr);
@@ -200,6 +206,7 @@ class TMainForm : public QMainWindow {
   std::function<void()> removeSplash_;
   std::vector<std::string> arguments_;
   int pauseMs_ = 0;
+  StartUpTimer startUpTimer_;
 };
 
 }  // namespace provendex

@@ -1,17 +1,20 @@
-// Every multi-lane MD5 kernel against the single-stream MD5, with streams of
-// many lengths that start and finish at different times in the lanes.
+// Every multi-lane MD5 kernel, put through the engine's own lane worker,
+// against the single-stream MD5: files of many lengths that start and finish
+// at different times in the lanes, with reads that leave partial blocks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "provendex/file_digest.h"
-#include "provendex/internal/md5_internal.h"
+#include "provendex/internal/lane_worker_run.h"
 #include "provendex/internal/md5_lanes.h"
 #include "provendex/md5.h"
 
@@ -22,120 +25,73 @@ void PrintTo(const LaneKernel& kernel, std::ostream* out) { *out << kernel.name;
 }  // namespace md5_detail
 namespace {
 
+namespace fs = std::filesystem;
 using md5_detail::LaneKernel;
-using md5_detail::LaneStates;
 
-std::string SingleStreamDigest(const std::vector<unsigned char>& message) {
+std::string SingleStreamDigest(const std::string& message) {
   MD5_CTX context;
   MD5Init(&context);
-  MD5Update(&context, message.data(), message.size());
+  MD5Update(&context, reinterpret_cast<const unsigned char*>(message.data()), message.size());
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
   return DigestText(digest);
 }
 
-// Finishes a stream whose first `hashed` bytes went through a lane: the last
-// partial block and the padding go through MD5Update and MD5Final.
-std::string FinishLane(const LaneStates& states, std::size_t lane,
-                       const std::vector<unsigned char>& message, std::size_t hashed) {
-  std::uint32_t words[4];
-  md5_detail::GetLane(states, lane, words);
-  MD5_CTX context;
-  MD5Resume(&context, words, hashed);
-  MD5Update(&context, message.data() + hashed, message.size() - hashed);
-  unsigned char digest[kMd5DigestSize];
-  MD5Final(digest, &context);
-  return DigestText(digest);
-}
-
-// Runs `messages` through `kernel` as the engine does: a lane that finishes
-// takes the next message at once, each pass hashes as many whole blocks as
-// every busy lane has (at most `maxBlocksPerPass`), idle lanes point at a
-// busy lane's data. Returns the digests in the order of `messages`.
-std::vector<std::string> DigestThroughLanes(const LaneKernel& kernel,
-                                            const std::vector<std::vector<unsigned char>>& messages,
-                                            std::size_t maxBlocksPerPass) {
-  std::vector<std::string> digests(messages.size());
-  constexpr std::size_t kIdle = SIZE_MAX;
-  std::vector<std::size_t> current(kernel.lanes, kIdle);  // message in each lane
-  std::vector<std::size_t> hashed(kernel.lanes, 0);
-  LaneStates states{};
-  std::size_t next = 0;
-
-  for (;;) {
-    for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
-      while (current[lane] == kIdle && next < messages.size()) {
-        const std::size_t m = next++;
-        md5_detail::InitLane(states, lane);
-        if (messages[m].size() < kMd5BlockSize) {
-          digests[m] = FinishLane(states, lane, messages[m], 0);  // never enters the kernel
-          continue;
-        }
-        current[lane] = m;
-        hashed[lane] = 0;
-      }
+// The padding boundaries, lengths around them and random lengths up to a few
+// MiB, shuffled so that short and long files share the lanes; each written to
+// a file of its own, with its digest computed from the bytes in memory.
+class LaneFiles {
+ public:
+  LaneFiles() {
+    char pattern[] = "/tmp/pdx-lanes-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    std::mt19937 generator(20261215);
+    std::vector<std::size_t> lengths = {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 1023, 1024, 1025};
+    std::uniform_int_distribution<std::size_t> small(0, 4096), large(64 * 1024, 3 * 1024 * 1024);
+    for (int i = 0; i < 60; ++i) lengths.push_back(small(generator));
+    for (int i = 0; i < 4; ++i) lengths.push_back(large(generator));
+    std::shuffle(lengths.begin(), lengths.end(), generator);
+    for (const std::size_t length : lengths) {
+      std::string bytes(length, '\0');
+      for (char& byte : bytes) byte = static_cast<char>(generator());
+      const std::string path = root_ + "/" + std::to_string(paths.size());
+      std::ofstream(path, std::ios::binary) << bytes;
+      paths.push_back(path);
+      digests.push_back(SingleStreamDigest(bytes));
     }
-    std::size_t blocks = maxBlocksPerPass;
-    const unsigned char* anyBusy = nullptr;
-    for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
-      if (current[lane] == kIdle) continue;
-      const std::vector<unsigned char>& message = messages[current[lane]];
-      blocks = std::min(blocks, (message.size() - hashed[lane]) / kMd5BlockSize);
-      anyBusy = message.data() + hashed[lane];
-    }
-    if (anyBusy == nullptr) break;
-
-    const unsigned char* data[md5_detail::kMaxLanes];
-    for (std::size_t lane = 0; lane < kernel.lanes; ++lane)
-      data[lane] = current[lane] == kIdle ? anyBusy : messages[current[lane]].data() + hashed[lane];
-    kernel.transform(states, data, blocks);
-
-    for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
-      if (current[lane] == kIdle) continue;
-      hashed[lane] += blocks * kMd5BlockSize;
-      const std::vector<unsigned char>& message = messages[current[lane]];
-      if (message.size() - hashed[lane] < kMd5BlockSize) {
-        digests[current[lane]] = FinishLane(states, lane, message, hashed[lane]);
-        current[lane] = kIdle;
-      }
-    }
+    // A name that cannot be opened leaves its lane free for the next file.
+    const auto middle = static_cast<std::ptrdiff_t>(paths.size() / 2);
+    paths.insert(paths.begin() + middle, root_ + "/missing");
+    digests.insert(digests.begin() + middle, "");
   }
-  return digests;
-}
+  ~LaneFiles() { fs::remove_all(root_); }
 
-std::vector<unsigned char> RandomBytes(std::size_t length, std::mt19937& generator) {
-  std::vector<unsigned char> bytes(length);
-  for (auto& byte : bytes) byte = static_cast<unsigned char>(generator());
-  return bytes;
-}
+  std::vector<std::string> paths;
+  std::vector<std::string> digests;  // empty: the file cannot be opened
 
-// The padding boundaries, lengths around them, and random lengths up to a
-// few MiB, shuffled so that short and long streams share the lanes.
-std::vector<std::vector<unsigned char>> TestMessages() {
-  std::mt19937 generator(20261215);
-  std::vector<std::size_t> lengths = {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 1023, 1024, 1025};
-  std::uniform_int_distribution<std::size_t> small(0, 4096), large(64 * 1024, 3 * 1024 * 1024);
-  for (int i = 0; i < 60; ++i) lengths.push_back(small(generator));
-  for (int i = 0; i < 4; ++i) lengths.push_back(large(generator));
-  std::shuffle(lengths.begin(), lengths.end(), generator);
-  std::vector<std::vector<unsigned char>> messages;
-  for (const std::size_t length : lengths) messages.push_back(RandomBytes(length, generator));
-  return messages;
-}
+ private:
+  std::string root_;
+};
 
 class LaneKernelTest : public ::testing::TestWithParam<LaneKernel> {};
 
-TEST_P(LaneKernelTest, EveryStreamGivesTheSingleStreamDigest) {
-  const std::vector<std::vector<unsigned char>> messages = TestMessages();
-  std::vector<std::string> expected;
-  for (const auto& message : messages) expected.push_back(SingleStreamDigest(message));
-
-  // One block per pass, and as many as the busy lanes allow.
-  for (const std::size_t maxBlocks : {std::size_t{1}, std::size_t{7}, SIZE_MAX}) {
-    const std::vector<std::string> digests = DigestThroughLanes(GetParam(), messages, maxBlocks);
-    for (std::size_t m = 0; m < messages.size(); ++m)
-      EXPECT_EQ(digests[m], expected[m]) << "length " << messages[m].size() << ", at most " << maxBlocks
-                                         << " blocks per pass";
+TEST_P(LaneKernelTest, EveryFileGivesTheSingleStreamDigest) {
+  static const LaneFiles files;
+  // Lane buffers of two blocks (every pass hashes one block, every read
+  // leaves a partial one), of an odd size, and of the engine's usual size.
+  for (const std::size_t chunkSize : {std::size_t{128}, std::size_t{7 * 64 + 13}, std::size_t{64 * 1024}}) {
+    SCOPED_TRACE("lane buffers of " + std::to_string(chunkSize) + " bytes");
+    const std::vector<FileDigestResult> results =
+        parallel_detail::DigestOnOneWorker(GetParam(), files.paths, chunkSize);
+    ASSERT_EQ(results.size(), files.paths.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      SCOPED_TRACE(files.paths[i]);
+      EXPECT_EQ(results[i].opened, !files.digests[i].empty());
+      EXPECT_EQ(results[i].digestText, files.digests[i]);
+      if (results[i].opened) {
+        EXPECT_EQ(results[i].bytes, fs::file_size(files.paths[i]));
+      }
+    }
   }
 }
 
