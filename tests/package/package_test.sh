@@ -115,7 +115,7 @@ complete_words() {  # completion script, helpers to source or "", words...
     printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$helpers" "$script" "$@")
 }
 mkdir -p "$work/names/records"
-touch "$work/names/photos.md5" "$work/names/report.txt" "$work/names/-notes"
+touch "$work/names/photos.md5" "$work/names/OLD.MD5" "$work/names/report.txt" "$work/names/-notes"
 script="$root/usr/share/bash-completion/completions/provendex-cli"
 helper_sets=("")
 [ -f /usr/share/bash-completion/bash_completion ] && helper_sets+=(/usr/share/bash-completion/bash_completion)
@@ -130,13 +130,30 @@ for helpers in "${helper_sets[@]}"; do
       fail "completing '$*' ${with:-without bash-completion} gave: $(tr '\n' ' ' <<<"$got")"
   }
   check $'--\n--help\n--quiet\n--version' provendex-cli --
-  check $'recalc\nrecalc_so\nrecords\nreport.txt' provendex-cli re
+  check $'recalc\nrecalc_so\nrecord\nrecords\nreport.txt' provendex-cli re
   check $'recalc\nrecalc_so\nrecords\nreport.txt' provendex-cli --quiet re
   check $'records\nreport.txt' provendex-cli recalc photos.md5 re
   check 'photos.md5' provendex-cli update ph
   check '-notes' provendex-cli -- -n
   check '-notes' provendex-cli recalc -n
   check '' provendex-cli --version ''
+  # The verbs: only as the first argument; their options stand anywhere
+  # before "--"; a list is a folder or a .md5 file in any letter case.
+  check 'check' provendex-cli ch
+  check $'recalc\nrecalc_so\nrecords\nreport.txt' provendex-cli -- re
+  check '-notes' provendex-cli --quiet record -
+  check $'--\n--help\n--output\n--quiet\n-o' provendex-cli record -
+  check $'--\n--all\n--help\n--json\n--new\n--quiet\n--update' provendex-cli check --
+  check '--update' provendex-cli check photos.md5 --up
+  check $'--\n--help\n--json' provendex-cli diff -
+  check $'-notes\nOLD.MD5\nphotos.md5\nrecords\nreport.txt' provendex-cli record ''
+  check '-notes' provendex-cli record -- -n
+  check $'OLD.MD5\nphotos.md5\nrecords' provendex-cli record -o ''
+  check $'records\nreport.txt' provendex-cli record -o photos.md5 re
+  check $'OLD.MD5\nphotos.md5\nrecords' provendex-cli check --all ''
+  check $'OLD.MD5\nphotos.md5\nrecords' provendex-cli diff --json photos.md5 ''
+  check '' provendex-cli diff photos.md5 OLD.MD5 ''
+  check '' provendex-cli check -- -n
 done
 
 if ((failures)); then
