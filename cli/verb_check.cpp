@@ -73,9 +73,9 @@ void PrintJson(const CheckReport& report, const std::string& list, const std::st
 }
 
 // "photos.md5: 10,000 files checked: all unchanged", or the problems.
-std::string Summary(const CheckReport& report, const std::string& list) {
+std::string Summary(const CheckReport& report, std::uint64_t linesNotUnderstood, const std::string& list) {
   std::string text = list + ": " + CountOf(report.FilesChecked(), "file", "files") + " checked: ";
-  if (!report.HasProblems()) return text + "all unchanged";
+  if (!report.HasProblems() && linesNotUnderstood == 0) return text + "all unchanged";
   std::vector<std::string> parts;
   if (report.changed > 0) parts.push_back(GroupedCount(report.changed) + " changed");
   if (report.missing > 0) parts.push_back(GroupedCount(report.missing) + " missing");
@@ -83,6 +83,9 @@ std::string Summary(const CheckReport& report, const std::string& list) {
   if (report.added > 0) parts.push_back(GroupedCount(report.added) + " new");
   if (report.unlistedFolders > 0) {
     parts.push_back(CountOf(report.unlistedFolders, "unlisted folder", "unlisted folders"));
+  }
+  if (linesNotUnderstood > 0) {
+    parts.push_back(CountOf(linesNotUnderstood, "line not understood", "lines not understood"));
   }
   for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? ", " : "") + parts[i];
   return text;
@@ -105,6 +108,9 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   doc->OpenDigestFile(absoluteList, /*updateMode=*/false);
   // Gone since it opened: the front end has said "Error opening" and the path.
   if (doc->Report().listOpenFailures > 0) return kVerbFailed;
+  // The reader has named the lines it could not take.
+  const ListUnderstanding understanding = UnderstandingOf(*doc);
+  if (!AnythingUnderstood(understanding, list)) return kVerbFailed;
 
   CheckReport report = doc->CheckReportOfWork();
   if (options.lookForNew) {
@@ -117,17 +123,25 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   }
   std::fflush(stdout);
   TellUnlistedFolders(report, absoluteList);
-  std::fprintf(stderr, "%s\n", Summary(report, list).c_str());
+  std::fprintf(stderr, "%s\n", Summary(report, understanding.linesNotUnderstood, list).c_str());
 
+  const int status = report.HasProblems() || understanding.linesNotUnderstood > 0 ? kVerbProblems : kVerbClean;
   if (options.update) {
+    // As the modes do: the write-back would drop those lines for good.
+    if (understanding.linesNotUnderstood > 0) {
+      TellLeftForLinesNotUnderstood(list);
+      return kVerbFailed;
+    }
     KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
     doc->AddCommentLine(CheckRecordLine(report, std::time(nullptr), PROVENDEX_RECORD_VERSION));
     if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
       std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
       return kVerbFailed;
     }
+    // The save has named each line it left out, as a list cannot hold it.
+    if (doc->Report().linesNotStored > 0) return kVerbProblems;
   }
-  return report.HasProblems() ? kVerbProblems : kVerbClean;
+  return status;
 }
 
 }  // namespace

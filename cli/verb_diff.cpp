@@ -73,10 +73,16 @@ int DiffVerb(const std::vector<std::string>& arguments) {
   CliFrontEnd front(/*showProgress=*/false);
   std::vector<ListedFile> oldEntries;
   std::vector<ListedFile> newEntries;
+  ListUnderstanding oldUnderstood;
+  ListUnderstanding newUnderstood;
   if (!ListOpens(oldList) || !ListOpens(newList)) return kVerbFailed;
-  if (!LoadListedFiles(front, oldList, oldEntries) || !LoadListedFiles(front, newList, newEntries)) {
+  if (!LoadListedFiles(front, oldList, oldEntries, oldUnderstood) ||
+      !LoadListedFiles(front, newList, newEntries, newUnderstood)) {
     return kVerbFailed;
   }
+  // Both named, as both were read; the reader has named the lines already.
+  const bool oldUsable = AnythingUnderstood(oldUnderstood, oldList);
+  if (!AnythingUnderstood(newUnderstood, newList) || !oldUsable) return kVerbFailed;
   const ListDifference difference = CompareLists(oldEntries, newEntries);
   if (parsed.Has("--json")) {
     PrintJson(difference, oldList, newList);
@@ -84,8 +90,15 @@ int DiffVerb(const std::vector<std::string>& arguments) {
     PrintText(difference);
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", Summary(difference, oldList, newList).c_str());
-  return difference.Empty() ? kVerbClean : kVerbProblems;
+  std::string summary = Summary(difference, oldList, newList);
+  // A line skipped may have named a file: the difference shown may be wrong.
+  for (const auto& [list, understanding] : {std::pair(&oldList, oldUnderstood), std::pair(&newList, newUnderstood)}) {
+    if (understanding.linesNotUnderstood == 0) continue;
+    summary += "; " + CountOf(understanding.linesNotUnderstood, "line", "lines") + " of " + *list + " not understood";
+  }
+  std::fprintf(stderr, "%s\n", summary.c_str());
+  const bool allUnderstood = oldUnderstood.linesNotUnderstood + newUnderstood.linesNotUnderstood == 0;
+  return difference.Empty() && allUnderstood ? kVerbClean : kVerbProblems;
 }
 
 }  // namespace provendex::cli

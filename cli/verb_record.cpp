@@ -38,15 +38,22 @@ std::string DefaultListFor(const std::vector<std::string>& paths) {
 
 // Loads the lines of an existing list as recorded, each path in its long
 // form (as processing a file puts it), so that a file found again below a
-// folder meets its own line. False when the list exists and cannot be read;
-// `existed` tells whether there was a list to load.
-bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::string& list, bool& existed) {
+// folder meets its own line. False, with the reason told, when the list
+// exists and cannot be read or holds lines that were not understood (writing
+// it would drop them); `existed` tells whether there was a list to load.
+bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::string& absoluteList,
+                      const std::string& list, bool& existed) {
   struct stat info {};
-  existed = !(::stat(list.c_str(), &info) != 0 && errno == ENOENT);
+  existed = !(::stat(absoluteList.c_str(), &info) != 0 && errno == ENOENT);
   if (!existed) return true;
   // Reading only: the provider stays with the document that digests.
   DigestDocument recorded(session.Front());
-  if (!recorded.OpenDigestFileLessProcessing(list)) return false;
+  if (!recorded.OpenDigestFileLessProcessing(absoluteList)) return false;
+  // Refused before any file is digested, as nothing of it could be kept.
+  if (recorded.Report().linesNotUnderstood > 0) {
+    TellLeftForLinesNotUnderstood(list);
+    return false;
+  }
   for (int index = 0; index < recorded.Count(); ++index) {
     const std::string line(recorded.Line(index));
     if (IsCommentLine(line)) {
@@ -101,7 +108,8 @@ void ReprocessTheOthers(DigestDocument& doc, const RewrittenLines& rewritten, in
   for (const int index : others) doc.ReprocessEntry(index, true);
 }
 
-void TellProblems(const CheckReport& report, const std::string& list) {
+// A folder that could not be listed was named as the walk met it.
+void TellUnreadFiles(const CheckReport& report, const std::string& list) {
   for (const CheckFinding& finding : report.findings) {
     const std::string path = PathAsListed(finding.path, list);
     switch (finding.outcome) {
@@ -111,22 +119,20 @@ void TellProblems(const CheckReport& report, const std::string& list) {
       case CheckOutcome::Unreadable:
         std::fprintf(stderr, "provendex-cli: cannot be read: %s\n", path.c_str());
         break;
-      case CheckOutcome::UnlistedFolder:
-        std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n", path.c_str(), finding.reason.c_str());
-        break;
       default:
         break;
     }
   }
 }
 
-std::string Summary(const CheckReport& report, const std::string& list) {
+std::string Summary(const CheckReport& report, std::uint64_t linesNotStored, const std::string& list) {
   std::string text = "Recorded " + CountOf(report.filesDigested, "file", "files") + " (" +
                      SizeText(report.bytesRead) + ") in " + list;
   if (report.changed > 0) text += "; " + GroupedCount(report.changed) + " changed since recorded";
   const std::uint64_t unread = report.missing + report.unreadable;
   if (unread > 0) text += "; " + GroupedCount(unread) + " could not be read";
   if (report.unlistedFolders > 0) text += "; " + CountOf(report.unlistedFolders, "folder", "folders") + " not listed";
+  if (linesNotStored > 0) text += "; " + CountOf(linesNotStored, "line", "lines") + " not stored";
   return text;
 }
 
@@ -148,7 +154,7 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   VerbSession session(parsed.Has("--quiet"));
   auto doc = session.NewDocument();
   bool listExisted = false;
-  if (!LoadExistingList(session, *doc, absoluteList, listExisted)) return kVerbFailed;
+  if (!LoadExistingList(session, *doc, absoluteList, list, listExisted)) return kVerbFailed;
   {
     DigestDocument::WorkScope work(*doc);
     const int loadedLines = doc->Count();
@@ -159,14 +165,17 @@ int RecordVerb(const std::vector<std::string>& arguments) {
     ReprocessTheOthers(*doc, rewritten, loadedLines);
   }
   const CheckReport& report = doc->CheckReportOfWork();
-  TellProblems(report, absoluteList);
+  TellUnreadFiles(report, absoluteList);
   if (listExisted) KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
   if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
     std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
     return kVerbFailed;
   }
-  std::fprintf(stderr, "%s\n", Summary(report, list).c_str());
-  return report.missing + report.unreadable + report.unlistedFolders > 0 ? kVerbProblems : kVerbClean;
+  // The save has named each line it left out, as a list cannot hold it.
+  const std::uint64_t linesNotStored = doc->Report().linesNotStored;
+  std::fprintf(stderr, "%s\n", Summary(report, linesNotStored, list).c_str());
+  const std::uint64_t problems = report.missing + report.unreadable + report.unlistedFolders + linesNotStored;
+  return problems > 0 ? kVerbProblems : kVerbClean;
 }
 
 }  // namespace provendex::cli

@@ -66,6 +66,16 @@ void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, c
   }
 }
 
+bool AnythingUnderstood(const ListUnderstanding& understanding, const std::string& listPath) {
+  if (!understanding.nothingUnderstood) return true;
+  std::fprintf(stderr, "provendex-cli: cannot read list %s: nothing in it was understood\n", listPath.c_str());
+  return false;
+}
+
+void TellLeftForLinesNotUnderstood(const std::string& listPath) {
+  std::fprintf(stderr, "provendex-cli: %s\n", LeftForLinesNotUnderstoodText(listPath).c_str());
+}
+
 bool ListOpens(const std::string& listPath) {
   // Opened as the readers open a list: never blocking on a FIFO or device,
   // and only a regular file counts.

@@ -9,6 +9,7 @@
 #include "cli_front_end.h"
 #include "provendex/check_report.h"
 #include "provendex/digest_document.h"
+#include "provendex/list_understanding.h"
 #include "provendex/parallel_digest_provider.h"
 
 namespace provendex::cli {
@@ -49,6 +50,15 @@ namespace provendex::cli {
 // error text.
 void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
                                     const std::string& absoluteListPath);
+
+// False, after saying so on standard error, when nothing in the list named
+// `listPath` was understood: such a file is no list, and is failed like a
+// list that cannot be opened.
+bool AnythingUnderstood(const ListUnderstanding& understanding, const std::string& listPath);
+
+// Says on standard error that the list was not written, as the modes say it:
+// the save would drop the lines that were not understood.
+void TellLeftForLinesNotUnderstood(const std::string& listPath);
 
 // Whether the list can be opened for reading; when not, says so on standard
 // error with the reason, naming the list as `listPath` gives it.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "provendex/list_understanding.h"
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
 #include "save_failure_text.h"
@@ -100,9 +101,7 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
     // drop them. The person decides what they are worth.
     if (doc.Report().linesNotUnderstood > notUnderstoodBefore) {
       doc.Report().listSaveFailures++;
-      doc.Front().InformationBox(
-          path + " was left as it was: writing it back would drop the lines that were not understood.",
-          doc.ApplicationTitle());
+      doc.Front().InformationBox(LeftForLinesNotUnderstoodText(path), doc.ApplicationTitle());
       doc.SetCurrentFile("");
       continue;
     }

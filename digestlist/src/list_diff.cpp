@@ -12,12 +12,19 @@
 namespace provendex {
 
 bool LoadListedFiles(FrontEnd& frontEnd, const std::string& listPath, std::vector<ListedFile>& entries) {
+  ListUnderstanding understanding;
+  return LoadListedFiles(frontEnd, listPath, entries, understanding);
+}
+
+bool LoadListedFiles(FrontEnd& frontEnd, const std::string& listPath, std::vector<ListedFile>& entries,
+                     ListUnderstanding& understanding) {
   // Read through its absolute path, so that every path comes out below the
   // list's folder however the list was named.
   std::string absolute = listPath;
   ToLongPathName(absolute);
   DigestDocument doc(frontEnd);
   if (!doc.OpenDigestFileLessProcessing(absolute)) return false;
+  understanding = UnderstandingOf(doc);
   const PathRules rules = doc.Settings().pathRules;
   const std::string folder = DirectoryPart(absolute, rules);
   const std::string drive = DrivePart(absolute, rules);

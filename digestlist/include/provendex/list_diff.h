@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "provendex/front_end.h"
+#include "provendex/list_understanding.h"
 
 namespace provendex {
 
@@ -36,6 +37,9 @@ struct ListDifference {
 // lists kept beside two copies of a collection compare equal. False when the
 // file cannot be opened; `frontEnd` hears why.
 bool LoadListedFiles(FrontEnd& frontEnd, const std::string& listPath, std::vector<ListedFile>& entries);
+// The same, and `understanding` tells how much of the list was understood.
+bool LoadListedFiles(FrontEnd& frontEnd, const std::string& listPath, std::vector<ListedFile>& entries,
+                     ListUnderstanding& understanding);
 
 // Linear in the entries of both lists. A removed and an added path with the
 // same digest are one move, each path paired once, first with first; the

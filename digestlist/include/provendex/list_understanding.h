@@ -1,0 +1,27 @@
+// How much of a list file its reading understood, and what is said when a
+// list is not written back because the save would drop what was not.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "provendex/digest_document.h"
+
+namespace provendex {
+
+struct ListUnderstanding {
+  std::uint64_t linesNotUnderstood = 0;
+  // Lines were read and not one of them was understood: a notes file or
+  // binary bytes named like a list. Checking it would find nothing amiss in
+  // nothing, so it is no list at all.
+  bool nothingUnderstood = false;
+};
+
+// What reading one list into the fresh document `doc` understood.
+ListUnderstanding UnderstandingOf(DigestDocument& doc);
+
+// "<list> was left as it was: writing it back would drop the lines that
+// were not understood."
+std::string LeftForLinesNotUnderstoodText(const std::string& listPath);
+
+}  // namespace provendex

@@ -1,0 +1,18 @@
+#include "provendex/list_understanding.h"
+
+namespace provendex {
+
+ListUnderstanding UnderstandingOf(DigestDocument& doc) {
+  ListUnderstanding understanding;
+  understanding.linesNotUnderstood = doc.Report().linesNotUnderstood;
+  // Every line understood, a comment as much as a digest line, is in the
+  // document; empty lines are neither understood nor not.
+  understanding.nothingUnderstood = understanding.linesNotUnderstood > 0 && doc.Count() == 0;
+  return understanding;
+}
+
+std::string LeftForLinesNotUnderstoodText(const std::string& listPath) {
+  return listPath + " was left as it was: writing it back would drop the lines that were not understood.";
+}
+
+}  // namespace provendex
