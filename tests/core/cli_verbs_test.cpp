@@ -193,6 +193,16 @@ TEST_F(CliVerbTest, AFolderThatCannotBeListedIsNamedAndTheWalkGoesOn) {
   EXPECT_EQ(SortedLines(run.out), (std::vector<std::string>{"NEW open/y.txt", "UNLISTED-FOLDER locked"}));
   EXPECT_NE(run.err.find("cannot list folder locked: Permission denied\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("c/list.md5: 0 files checked: 1 new, 1 unlisted folder\n"), std::string::npos) << run.err;
+
+  // Recording the same tree names the folder once, as the walk meets it.
+  fs::permissions(At("c"), fs::perms::all);
+  const VerbRun record = Run({"record", "-o", "c/again.md5", "c"}, /*asNobody=*/true);
+  EXPECT_EQ(record.status, 1) << record.err;
+  const std::size_t named = record.err.find("cannot list folder ");
+  ASSERT_NE(named, std::string::npos) << record.err;
+  EXPECT_EQ(record.err.find("cannot list folder ", named + 1), std::string::npos) << record.err;
+  EXPECT_NE(record.err.find("locked: Permission denied\n"), std::string::npos) << record.err;
+  EXPECT_NE(record.err.find("; 1 folder not listed\n"), std::string::npos) << record.err;
 }
 
 TEST_F(CliVerbTest, RecordIntoAnExistingListKeepsItsLinesAndAddsTheNewFiles) {
@@ -221,7 +231,19 @@ TEST_F(CliVerbTest, RecordIntoAnExistingListKeepsItsLinesAndAddsTheNewFiles) {
 TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
   MakePhotos();
   Write("a.md5", "");
-  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+  Write("odd/line\nbreak.txt", "abc");  // a name no list file can hold
+  Write("notes.md5", "my notes\nabout the photos\n");
+  Write("binary.md5", std::string("\x01\x02\xff\x00\x7f\n\x03\n", 8));
+  const std::string partly = DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/a.jpg") + "\r\ngarbage\r\n";
+  Write("partly.md5", partly);
+  const std::string leftAsItWas =
+      "provendex-cli: partly.md5 was left as it was: writing it back would drop the lines that were not understood.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said = "";  // a part of standard error
+  };
+  const std::vector<Case> cases = {
       {{"record", "photos", "a.md5"}, 2},           // two paths and no -o
       {{"record", "photos/a.jpg"}, 2},              // a file has no list of its own name
       {{"record"}, 2},                              // nothing named
@@ -235,8 +257,20 @@ TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
       {{"diff", "a.md5"}, 2},
       {{"diff", "a.md5", "missing.md5"}, 2},
       {{"check", "--help"}, 0},
+      // A list with lines not understood is never written back, and is no
+      // list at all when nothing in it was understood.
+      {{"check", "partly.md5"}, 1, "partly.md5: 1 file checked: 1 line not understood\n"},
+      {{"check", "--update", "partly.md5"}, 2, leftAsItWas},
+      {{"record", "-o", "partly.md5", "photos"}, 2, leftAsItWas},
+      {{"check", "notes.md5"}, 2, "provendex-cli: cannot read list notes.md5: nothing in it was understood\n"},
+      {{"check", "--json", "binary.md5"}, 2, "cannot read list binary.md5: nothing in it was understood\n"},
+      {{"check", "notes.md5", "a.md5"}, 2, "a.md5: 0 files checked: all unchanged\n"},
+      {{"diff", "a.md5", "partly.md5"}, 1, "; 1 line of partly.md5 not understood\n"},
+      {{"diff", "partly.md5", "partly.md5"}, 1, "the same 1 file with the same digests; 1 line of partly.md5"},
+      {{"diff", "notes.md5", "a.md5"}, 2, "cannot read list notes.md5: nothing in it was understood\n"},
+      {{"record", "-o", "odd.md5", "odd"}, 1, "Recorded 1 file (3 bytes) in odd.md5; 1 line not stored\n"},
   };
-  for (const auto& [arguments, status] : cases) {
+  for (const auto& [arguments, status, said] : cases) {
     std::string shown;
     for (const std::string& argument : arguments) shown += argument + " ";
     SCOPED_TRACE(shown);
@@ -245,8 +279,11 @@ TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
     if (status == 2) {
       EXPECT_FALSE(run.err.empty());
     }
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
   }
   EXPECT_FALSE(fs::exists(At("photos/a.jpg.md5")));
+  EXPECT_EQ(ReadBytes(At("partly.md5")), partly);
+  EXPECT_EQ(ReadBytes(At("notes.md5")), "my notes\nabout the photos\n");
 }
 
 TEST_F(CliVerbTest, AListNamedTwiceIsCheckedOnceAndAFileNamedRecordStaysReachable) {
