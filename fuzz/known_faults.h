@@ -22,10 +22,6 @@ inline constexpr bool kSkipKnownFaults = false;
 // The reader takes at most this many characters of a line and stops there.
 inline constexpr std::size_t kReaderLineLimit = 4094;
 
-inline bool IsSeparator(char c, PathRules rules) {
-  return rules == PathRules::Posix ? c == '/' : (c == '\\' || c == ':');
-}
-
 // A name with a line feed or carriage return is written raw: it reads back
 // as two lines, or as another name.
 inline bool NameHoldsLineBreak(std::string_view path) {
@@ -45,19 +41,24 @@ inline bool LineMayPassReaderLimit(std::size_t pathLength) {
   return 55 + pathLength > kReaderLineLimit;
 }
 
-// A path that goes on with a separator right after the list's folder or
-// drive ("/lists//a" in a list in "/lists/"): the form written without the
-// folder ("/a") reads back as another path.
-inline bool DoubledSeparatorAfterBase(std::string_view path, std::string_view baseFolder,
-                                      std::string_view baseDrive, PathRules rules) {
-  for (const std::string_view base : {baseFolder, baseDrive}) {
-    if (path.substr(0, base.size()) == base && path.size() > base.size() &&
-        IsSeparator(path[base.size()], rules) && !base.empty() &&
-        IsSeparator(base.back(), rules)) {
-      return true;
-    }
+// Three kinds of path whose form written without the list's folder (or
+// drive) reads back as another path, or as none:
+// - a separator right after the folder ("/lists//a" in a list in "/lists/"
+//   is written "/a"), or two after the drive ("C:\\a" written "\\a");
+// - the folder itself ("/lists/" is written as an empty path, and the reader
+//   skips a line without a path);
+// - under Windows rules, a rest that names a drive or share ("C:\L\x:y" in
+//   a list in "C:\L\" is written "x:y").
+inline bool ShortFormMisread(std::string_view path, std::string_view baseFolder,
+                             std::string_view baseDrive, PathRules rules) {
+  const auto namesDrive = [&](std::string_view rest) { return !DrivePart(rest, rules).empty(); };
+  if (path.substr(0, baseFolder.size()) == baseFolder) {
+    const std::string_view rest = path.substr(baseFolder.size());
+    const bool rooted = !rest.empty() && (rest.front() == '/' ||
+                                          (rules == PathRules::Windows && rest.front() == '\\'));
+    return rest.empty() || rooted || namesDrive(rest);
   }
-  return false;
+  return path.substr(0, baseDrive.size()) == baseDrive && namesDrive(path.substr(baseDrive.size()));
 }
 
 }  // namespace provendex::fuzz

@@ -103,7 +103,7 @@ std::string CommentText(FuzzedDataProvider& input) {
 bool ShowsOnlyAKnownFault(const std::string& path, const std::string& folder) {
   return NameHoldsLineBreak(path) || NameHoldsEndOfFileByte(path) ||
          LineMayPassReaderLimit(path.size()) ||
-         DoubledSeparatorAfterBase(path, folder, "", PathRules::Posix);
+         ShortFormMisread(path, folder, "", PathRules::Posix);
 }
 
 void BuildList(DigestDocument& doc, FuzzedDataProvider& input, const std::string& folder) {

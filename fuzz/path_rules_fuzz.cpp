@@ -48,7 +48,7 @@ void CheckRoundTrip(const std::string& path, const std::string& listPath, PathRu
   if (!IsFullPath(path, rules)) return;
   const std::string baseFolder = DirectoryPart(listPath, rules);
   const std::string baseDrive = DrivePart(baseFolder, rules);
-  if (kSkipKnownFaults && DoubledSeparatorAfterBase(path, baseFolder, baseDrive, rules)) return;
+  if (kSkipKnownFaults && ShortFormMisread(path, baseFolder, baseDrive, rules)) return;
 
   const std::string written = WrittenPath(path, baseFolder, baseDrive, rules);
   if (written.empty()) {

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
-CXX_COMPILER=${PROVENDEX_PROOF_CXX:-clang++}
+CXX_COMPILER=${PROVENDEX_PROOF_CXX:-$(command -v clang++ || command -v clang++-14)}
 JOBS=$(nproc)
 
 # Until the list reader and writer fix is merged, the fuzz targets leave out
@@ -63,12 +63,16 @@ run_fuzz() {
   for target in list_round_trip path_rules; do
     # New inputs go to a scratch corpus; the committed seeds stay as they are.
     mkdir -p "build-fuzz/corpus/$target"
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    local log="build-fuzz/findings/$target.log"
+    if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "build-fuzz/fuzz/${target}_fuzz" "build-fuzz/corpus/$target" "fuzz/corpus/$target" \
       -max_total_time="$FUZZ_SECONDS" -max_len=12000 -timeout=30 -rss_limit_mb=2048 \
-      -artifact_prefix="build-fuzz/findings/$target-" -print_final_stats=1 2>&1 |
-      grep -v -E '^#[0-9]+\s+(NEW|REDUCE|pulse)' >&2
-    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $target found a fault" >&2; return 1; }
+      -artifact_prefix="build-fuzz/findings/$target-" -print_final_stats=1 >"$log" 2>&1; then
+      tail -n 40 "$log" >&2
+      echo "fuzz target $target found a fault: the input is in build-fuzz/findings/" >&2
+      return 1
+    fi
+    grep -E 'DONE|stat::number_of_executed_units' "$log" >&2
   done
 }
 
