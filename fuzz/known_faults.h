@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "provendex/digest_document.h"
 #include "provendex/path_rules.h"
 
 namespace provendex::fuzz {
@@ -38,7 +39,7 @@ inline bool NameHoldsEndOfFileByte(std::string_view path) {
 // later line is read. `pathLength` is that of the full path, which is at
 // least as long as any form written of it.
 inline bool LineMayPassReaderLimit(std::size_t pathLength) {
-  return 55 + pathLength > kReaderLineLimit;
+  return kPathColumn - 1 + pathLength > kReaderLineLimit;
 }
 
 // Three kinds of path whose form written without the list's folder (or
