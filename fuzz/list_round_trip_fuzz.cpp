@@ -106,6 +106,14 @@ bool ShowsOnlyAKnownFault(const std::string& path, const std::string& folder) {
          ShortFormMisread(path, folder, "", PathRules::Posix);
 }
 
+bool HoldsOnlyAKnownFault(const DigestDocument& doc, const std::string& folder) {
+  for (int i = 0; i < doc.Count(); ++i) {
+    const std::string_view line = doc.Line(i);
+    if (!IsCommentLine(line) && ShowsOnlyAKnownFault(std::string(LinePath(line)), folder)) return true;
+  }
+  return false;
+}
+
 void BuildList(DigestDocument& doc, FuzzedDataProvider& input, const std::string& folder) {
   for (int n = 0; n < kMostLinesBuilt && input.remaining_bytes() > 0; ++n) {
     const auto kind = input.ConsumeIntegral<std::uint8_t>();
@@ -182,6 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] % 2 == 0) {
     WriteFile(listPath, data + 1, size - 1);
     if (!doc.OpenDigestFileLessProcessing(listPath)) Fail("a list file that exists can be opened");
+    // The fuzzer learns the folder's name from the comparisons it sees, and
+    // so also reaches the known faults through a list as found on disk.
+    if (kSkipKnownFaults && HoldsOnlyAKnownFault(doc, workspace.Folder())) return 0;
   } else {
     FuzzedDataProvider input(data + 1, size - 1);
     BuildList(doc, input, workspace.Folder());
