@@ -1,0 +1,202 @@
+// Whatever the writer writes reads back. A list is made from the input, saved
+// with SaveDigestList and read back with OpenDigestFileLessProcessing: every
+// line must come back whole and the same, in order, and no other line may
+// appear, unless the save told the person it could not store that line's
+// name. The first byte chooses the kind of list:
+//  - even: the rest is a list file as found on disk (any byte, over-long
+//    lines, NUL, 0x1A), read as it is; the list read is then saved and read
+//    back, which also runs the reader over arbitrary bytes;
+//  - odd: a list built from the rest: digest lines whose names are any bytes
+//    a file name can hold, inside the list's folder or elsewhere, and comment
+//    lines as the reader gives them.
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "known_faults.h"
+#include "provendex/digest_document.h"
+#include "quiet_front_end.h"
+
+namespace {
+
+using namespace provendex;
+using namespace provendex::fuzz;
+
+constexpr int kMostLinesBuilt = 32;
+constexpr std::size_t kLongestNameBuilt = 5000;
+
+// One folder per fuzzing process for the list file, in memory where the
+// system has /dev/shm, since every save syncs its file.
+class Workspace {
+ public:
+  Workspace() {
+    std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    pattern += "/provendex-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) Fail("a folder for the list file can be made");
+    folder_ = pattern + "/";
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::string& Folder() const { return folder_; }
+  std::string ListPath() const { return folder_ + "list.md5"; }
+
+ private:
+  std::string folder_;
+};
+
+const Workspace& TheWorkspace() {
+  static const Workspace workspace;
+  return workspace;
+}
+
+// Taken once: reading the locale for every input would cost more than the input.
+const DigestDocument::Options& DocumentOptions() {
+  static const DigestDocument::Options options;
+  return options;
+}
+
+std::vector<std::string> LinesOf(const DigestDocument& doc) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < doc.Count(); ++i) lines.emplace_back(doc.Line(i));
+  return lines;
+}
+
+std::string DigestText(FuzzedDataProvider& input, bool readable) {
+  if (!readable) return std::string(kErrorText);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    const auto byte = input.ConsumeIntegral<std::uint8_t>();
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
+  }
+  return text;
+}
+
+std::string TimestampText(FuzzedDataProvider& input) {
+  static constexpr const char* kTexts[] = {"12/15/26 01:52:44", "15.12.26 00:00:00",
+                                           "26-12-15 23:59:59", "15/12/26 01:52:44"};
+  return kTexts[input.ConsumeIntegralInRange<int>(0, 3)];
+}
+
+// A comment line as the reader gives one: no line break, NUL or 0x1A, and no
+// longer than the reader takes.
+std::string CommentText(FuzzedDataProvider& input) {
+  std::string text = "#" + input.ConsumeRandomLengthString(kReaderLineLimit + 100);
+  std::erase_if(text, [](char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\x1a'; });
+  text.resize(std::min(text.size(), kReaderLineLimit));
+  return text;
+}
+
+bool ShowsOnlyAKnownFault(const std::string& path, const std::string& folder) {
+  return NameHoldsLineBreak(path) || NameHoldsEndOfFileByte(path) ||
+         LineMayPassReaderLimit(path.size()) ||
+         ShortFormMisread(path, folder, "", PathRules::Posix);
+}
+
+bool HoldsOnlyAKnownFault(const DigestDocument& doc, const std::string& folder) {
+  for (int i = 0; i < doc.Count(); ++i) {
+    const std::string_view line = doc.Line(i);
+    if (!IsCommentLine(line) && ShowsOnlyAKnownFault(std::string(LinePath(line)), folder)) return true;
+  }
+  return false;
+}
+
+void BuildList(DigestDocument& doc, FuzzedDataProvider& input, const std::string& folder) {
+  for (int n = 0; n < kMostLinesBuilt && input.remaining_bytes() > 0; ++n) {
+    const auto kind = input.ConsumeIntegral<std::uint8_t>();
+    if (kind % 4 == 0) {
+      doc.AddCommentLine(CommentText(input));
+      continue;
+    }
+    std::string name = input.ConsumeRandomLengthString(kLongestNameBuilt);
+    std::erase(name, '\0');  // the one byte no file name holds
+    const std::string path = (kind % 4 == 1 ? "/" : folder) + name;
+    const std::string digest = DigestText(input, (kind & 0x80) == 0);
+    const std::string timestamp = TimestampText(input);
+    if (kSkipKnownFaults && ShowsOnlyAKnownFault(path, folder)) continue;
+    doc.StoreEntry(path, timestamp, digest);
+  }
+}
+
+bool Told(const std::vector<std::string>& texts, std::string_view path) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& text) { return text.find(path) != std::string::npos; });
+}
+
+void CheckSavedListReadsBack(DigestDocument& doc, QuietFrontEnd& front, const std::string& listPath) {
+  const std::vector<std::string> lines = LinesOf(doc);
+  front.informationTexts.clear();
+  const bool saved = doc.SaveDigestList(listPath, "", false);
+  const std::vector<std::string> told = front.informationTexts;
+  if (LinesOf(doc) != lines) Fail("saving leaves the list as it was");
+  if (!saved) {
+    if (told.empty()) Fail("a save that fails tells the person why");
+    return;
+  }
+
+  QuietFrontEnd readerFront;
+  DigestDocument readBack(readerFront, DocumentOptions());
+  if (!readBack.OpenDigestFileLessProcessing(listPath)) Fail("a saved list can be opened");
+  const std::vector<std::string> got = LinesOf(readBack);
+
+  std::size_t next = 0;
+  for (const std::string& line : lines) {
+    if (next < got.size() && got[next] == line) {
+      ++next;
+      continue;
+    }
+    if (!IsCommentLine(line) && Told(told, LinePath(line))) continue;  // reported as not stored
+    std::fprintf(stderr, "line %zu of %zu read back\n", next, got.size());
+    ExpectEqual("every line saved reads back whole and the same", line,
+                next < got.size() ? got[next] : "(no further line)");
+    Fail("every line saved reads back whole and the same");
+  }
+  if (next != got.size()) {
+    PrintEscaped("unexpected line", got[next]);
+    Fail("no line reads back that the list did not hold");
+  }
+}
+
+void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) Fail("the list file can be written");
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) Fail("the list file can be written");
+  std::fclose(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const Workspace& workspace = TheWorkspace();
+  const std::string listPath = workspace.ListPath();
+  std::remove(listPath.c_str());
+
+  QuietFrontEnd front;
+  DigestDocument doc(front, DocumentOptions());
+  if (data[0] % 2 == 0) {
+    WriteFile(listPath, data + 1, size - 1);
+    if (!doc.OpenDigestFileLessProcessing(listPath)) Fail("a list file that exists can be opened");
+    // The fuzzer learns the folder's name from the comparisons it sees, and
+    // so also reaches the known faults through a list as found on disk.
+    if (kSkipKnownFaults && HoldsOnlyAKnownFault(doc, workspace.Folder())) return 0;
+  } else {
+    FuzzedDataProvider input(data + 1, size - 1);
+    BuildList(doc, input, workspace.Folder());
+  }
+  CheckSavedListReadsBack(doc, front, listPath);
+  return 0;
+}
