@@ -1,8 +1,9 @@
 // Whatever the writer writes reads back. A list is made from the input, saved
 // with SaveDigestList and read back with OpenDigestFileLessProcessing: every
 // line must come back whole and the same, in order, and no other line may
-// appear, unless the save told the person it could not store that line's
-// name. The first byte chooses the kind of list:
+// appear, unless the line is one a list file cannot hold (a line break, NUL
+// or 0x1A in it, or longer than the longest line read back) and the save
+// counted it as not stored. The first byte chooses the kind of list:
 //  - even: the rest is a list file as found on disk (any byte, over-long
 //    lines, NUL, 0x1A), read as it is; the list read is then saved and read
 //    back, which also runs the reader over arbitrary bytes;
@@ -23,7 +24,6 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "known_faults.h"
 #include "provendex/digest_document.h"
 #include "quiet_front_end.h"
 
@@ -91,27 +91,20 @@ std::string TimestampText(FuzzedDataProvider& input) {
   return kTexts[input.ConsumeIntegralInRange<int>(0, 3)];
 }
 
-// A comment line as the reader gives one: no line break, NUL or 0x1A, and no
-// longer than the reader takes.
+// A comment line of any bytes but NUL, which ends a line's text on reading
+// and so never stands inside one the reader gives.
 std::string CommentText(FuzzedDataProvider& input) {
-  std::string text = "#" + input.ConsumeRandomLengthString(kReaderLineLimit + 100);
-  std::erase_if(text, [](char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\x1a'; });
-  text.resize(std::min(text.size(), kReaderLineLimit));
+  std::string text = "#" + input.ConsumeRandomLengthString(kLongestNameBuilt);
+  std::erase(text, '\0');
   return text;
 }
 
-bool ShowsOnlyAKnownFault(const std::string& path, const std::string& folder) {
-  return NameHoldsLineBreak(path) || NameHoldsEndOfFileByte(path) ||
-         LineMayPassReaderLimit(path.size()) ||
-         ShortFormMisread(path, folder, "", PathRules::Posix);
-}
-
-bool HoldsOnlyAKnownFault(const DigestDocument& doc, const std::string& folder) {
-  for (int i = 0; i < doc.Count(); ++i) {
-    const std::string_view line = doc.Line(i);
-    if (!IsCommentLine(line) && ShowsOnlyAKnownFault(std::string(LinePath(line)), folder)) return true;
-  }
-  return false;
+// Whether a list file can hold the line: the writer leaves out, and counts,
+// every line that a line feed, carriage return, 0x1A or NUL would split, cut
+// or end on reading, and every line longer than the reader takes whole.
+bool Storable(std::string_view line) {
+  constexpr std::string_view kBreaking("\n\r\x1a\0", 4);
+  return line.size() <= kLongestListLine && line.find_first_of(kBreaking) == std::string_view::npos;
 }
 
 void BuildList(DigestDocument& doc, FuzzedDataProvider& input, const std::string& folder) {
@@ -126,21 +119,17 @@ void BuildList(DigestDocument& doc, FuzzedDataProvider& input, const std::string
     const std::string path = (kind % 4 == 1 ? "/" : folder) + name;
     const std::string digest = DigestText(input, (kind & 0x80) == 0);
     const std::string timestamp = TimestampText(input);
-    if (kSkipKnownFaults && ShowsOnlyAKnownFault(path, folder)) continue;
     doc.StoreEntry(path, timestamp, digest);
   }
-}
-
-bool Told(const std::vector<std::string>& texts, std::string_view path) {
-  return std::any_of(texts.begin(), texts.end(),
-                     [&](const std::string& text) { return text.find(path) != std::string::npos; });
 }
 
 void CheckSavedListReadsBack(DigestDocument& doc, QuietFrontEnd& front, const std::string& listPath) {
   const std::vector<std::string> lines = LinesOf(doc);
   front.informationTexts.clear();
+  const std::uint64_t notStoredBefore = doc.Report().linesNotStored;
   const bool saved = doc.SaveDigestList(listPath, "", false);
   const std::vector<std::string> told = front.informationTexts;
+  const std::uint64_t notStored = doc.Report().linesNotStored - notStoredBefore;
   if (LinesOf(doc) != lines) Fail("saving leaves the list as it was");
   if (!saved) {
     if (told.empty()) Fail("a save that fails tells the person why");
@@ -153,12 +142,16 @@ void CheckSavedListReadsBack(DigestDocument& doc, QuietFrontEnd& front, const st
   const std::vector<std::string> got = LinesOf(readBack);
 
   std::size_t next = 0;
+  std::uint64_t leftOut = 0;
   for (const std::string& line : lines) {
     if (next < got.size() && got[next] == line) {
       ++next;
       continue;
     }
-    if (!IsCommentLine(line) && Told(told, LinePath(line))) continue;  // reported as not stored
+    if (!Storable(line)) {  // left out: the count and the box below tell it
+      ++leftOut;
+      continue;
+    }
     std::fprintf(stderr, "line %zu of %zu read back\n", next, got.size());
     ExpectEqual("every line saved reads back whole and the same", line,
                 next < got.size() ? got[next] : "(no further line)");
@@ -168,6 +161,8 @@ void CheckSavedListReadsBack(DigestDocument& doc, QuietFrontEnd& front, const st
     PrintEscaped("unexpected line", got[next]);
     Fail("no line reads back that the list did not hold");
   }
+  if (leftOut != notStored) Fail("every line left out is counted as not stored, and no other");
+  if (leftOut > 0 && told.empty()) Fail("a save that leaves lines out tells the person");
 }
 
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
@@ -190,9 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] % 2 == 0) {
     WriteFile(listPath, data + 1, size - 1);
     if (!doc.OpenDigestFileLessProcessing(listPath)) Fail("a list file that exists can be opened");
-    // The fuzzer learns the folder's name from the comparisons it sees, and
-    // so also reaches the known faults through a list as found on disk.
-    if (kSkipKnownFaults && HoldsOnlyAKnownFault(doc, workspace.Folder())) return 0;
   } else {
     FuzzedDataProvider input(data + 1, size - 1);
     BuildList(doc, input, workspace.Folder());

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "known_faults.h"
 #include "provendex/path_rules.h"
 
 namespace {
@@ -47,8 +46,7 @@ void CheckParts(const std::string& path, PathRules rules) {
 void CheckRoundTrip(const std::string& path, const std::string& listPath, PathRules rules) {
   if (!IsFullPath(path, rules)) return;
   const std::string baseFolder = DirectoryPart(listPath, rules);
-  const std::string baseDrive = DrivePart(baseFolder, rules);
-  if (kSkipKnownFaults && ShortFormMisread(path, baseFolder, baseDrive, rules)) return;
+  const std::string baseDrive = DrivePart(listPath, rules);
 
   const std::string written = WrittenPath(path, baseFolder, baseDrive, rules);
   if (written.empty()) {

@@ -13,11 +13,6 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 CXX_COMPILER=${PROVENDEX_PROOF_CXX:-$(command -v clang++ || command -v clang++-14)}
 JOBS=$(nproc)
 
-# Until the list reader and writer fix is merged, the fuzz targets leave out
-# the inputs of the faults it mends (fuzz/known_faults.h), so that CI stops
-# only on new findings. Set this to OFF (and then remove it) after the merge.
-FUZZ_SKIP_KNOWN_FAULTS=ON
-
 # The engine, provider and document suites: the code that runs threads.
 TSAN_FILTER='LaneKernel*:ParallelDigest*:LookAhead*:ProviderDocument*:DigestDocument*:Commands*'
 
@@ -54,7 +49,6 @@ run_tsan() {
 run_fuzz() {
   echo "== Fuzz targets: the committed corpus, then ${FUZZ_SECONDS} s of new inputs each" >&2
   configure build-fuzz -DPROVENDEX_SANITIZE=address,undefined -DPROVENDEX_BUILD_FUZZ=ON \
-    -DPROVENDEX_FUZZ_SKIP_KNOWN_FAULTS=$FUZZ_SKIP_KNOWN_FAULTS \
     -DPROVENDEX_BUILD_GUI=OFF -DPROVENDEX_BUILD_TESTS=OFF -DPROVENDEX_BUILD_BENCH=OFF
   cmake --build build-fuzz -j"$JOBS" --target list_round_trip_fuzz path_rules_fuzz >&2
   mkdir -p build-fuzz/findings

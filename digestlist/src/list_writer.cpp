@@ -77,7 +77,10 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
   const PathRules rules = options_.pathRules;
   const std::string& base = basePath.empty() ? path : basePath;
   const std::string baseFolder = DirectoryPart(base, rules);
-  const std::string baseDrive = DrivePart(baseFolder, rules);
+  // The drive of the list's own path, as the reader takes it: for a list
+  // directly below a server name ("\\srv\x.md5") that of its folder would
+  // differ, and a path written against it would read back as another.
+  const std::string baseDrive = DrivePart(base, rules);
 
   FileReplacement file(path);
   const bool begun = file.Begin();
