@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "list_file_fixture.h"
@@ -330,6 +331,39 @@ TEST_F(CommandsTest, ADroppedMd5ListIsOpenedUnlessCtrlIsHeld) {
       EXPECT_EQ(doc.CurrentFile(), "");
     }
   }
+}
+
+// A front end with nobody to ask, as the command-line tool's: it is told, and
+// the document answers its own questions.
+class TellingFrontEnd final : public FrontEnd {
+ public:
+  void InformationBox(const std::string& text, const std::string&) override { told.push_back(text); }
+  std::vector<std::string> told;
+};
+
+TEST_F(CommandsTest, WithNobodyToAskQuestionsAreAnsweredNoAndDialogsCancelled) {
+  const std::string list = Write("data/list.md5", Line("c.jpg") + "\r\n");
+  const std::vector<std::pair<const char*, void (*)(DigestDocument&)>> commandsAsking = {
+      {"Open", commands::Open},
+      {"OpenWithoutProcessing", commands::OpenWithoutProcessing},
+      {"SaveAs", commands::SaveAs},
+      {"AddMd5File", commands::AddMd5File},
+      {"RemoveAll", commands::RemoveAll},
+  };
+  for (const auto& [name, command] : commandsAsking) {
+    TellingFrontEnd front;
+    DigestDocument doc(front, Options());
+    Fill(doc);
+    doc.SetCurrentFile(list);
+    const std::vector<std::string> before = Lines(doc);
+
+    command(doc);
+
+    EXPECT_EQ(Lines(doc), before) << name;
+    EXPECT_EQ(doc.CurrentFile(), list) << name;
+    EXPECT_TRUE(front.told.empty()) << name;
+  }
+  EXPECT_EQ(FolderEntries(At("data")), (std::vector<std::string>{"list.md5"}));
 }
 
 }  // namespace
