@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "list_file_fixture.h"
+#include "shell.h"
 
 namespace provendex::testing {
 namespace {
 
 std::string Line(const std::string& path, char marker = ':') {
   return DigestLine(kAbcDigest, marker, kFixedTimestamp, path);
-}
-
-std::string Md5sum(const std::string& path) {
-  const std::string command = "md5sum '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  char digest[33] = {};
-  const std::size_t read = std::fread(digest, 1, 32, pipe);
-  ::pclose(pipe);
-  return std::string(digest, read);
 }
 
 class CommandsTest : public ListFileTest {
@@ -169,8 +160,8 @@ TEST_F(CommandsTest, TheListDigestIsTheDigestOfTheFileSaveWrites) {
   const std::string fullPaths = Write("full.md5", doc.WholeText());
   commands::Save(doc);
   ASSERT_EQ(front_.inputValues.size(), 2u);
-  EXPECT_EQ(front_.inputValues[0], Md5sum(fullPaths));
-  EXPECT_EQ(front_.inputValues[1], Md5sum(At("data/list.md5")));
+  EXPECT_EQ(front_.inputValues[0], Md5sumOf(fullPaths));
+  EXPECT_EQ(front_.inputValues[1], Md5sumOf(At("data/list.md5")));
   EXPECT_NE(front_.inputValues[0], front_.inputValues[1]);
   EXPECT_EQ(front_.boxes[1].kind, "input");
   EXPECT_EQ(front_.boxes[1].text, "The digest of the list is:");
