@@ -16,10 +16,6 @@
 namespace provendex::testing {
 namespace {
 
-std::string Line(const std::string& path, char marker = ':') {
-  return DigestLine(kAbcDigest, marker, kFixedTimestamp, path);
-}
-
 class CommandsTest : public ListFileTest {
  protected:
   // A document holding two digest lines and a comment, none selected.

@@ -37,6 +37,11 @@ inline std::string DigestLine(const std::string& digest, char marker, const std:
   return digest + ' ' + marker + ' ' + timestamp + " : " + path;
 }
 
+// The line of a file holding "abc", digested at the fixed moment.
+inline std::string Line(const std::string& path, char marker = ':') {
+  return DigestLine(kAbcDigest, marker, kFixedTimestamp, path);
+}
+
 inline std::vector<std::string> Lines(const DigestDocument& doc) {
   std::vector<std::string> lines;
   for (int i = 0; i < doc.Count(); ++i) lines.emplace_back(doc.Line(i));
