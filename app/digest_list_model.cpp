@@ -2,19 +2,10 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFile>
+
+#include "byte_text.h"
 
 namespace provendex {
-
-namespace {
-
-QString FromBytes(std::string_view bytes) {
-  // Bytes that are not valid in the locale's encoding show as replacement
-  // characters; the line itself keeps its bytes.
-  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-}  // namespace
 
 DigestListModel::DigestListModel(DigestDocument& document, QObject* parent)
     : QAbstractListModel(parent), document_(document) {

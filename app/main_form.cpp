@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListView>
@@ -17,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "byte_text.h"
 #include "digest_line_delegate.h"
 #include "digest_list_model.h"
 #include "provendex/command_line.h"
@@ -58,10 +58,6 @@ QFont ListFont() {
   }
   font.setStyleHint(QFont::TypeWriter);
   return font;
-}
-
-QString FromBytes(const std::string& bytes) {
-  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class TMainForm : public QMainWindow {
   // What a test puts in place of the real collaborators; whatever is left
   // empty is the real one.
   struct Setup {
-    FrontEnd* frontEnd = nullptr;  // nullptr: Qt dialogs over this window
+    InteractiveFrontEnd* frontEnd = nullptr;  // nullptr: Qt dialogs over this window
     DigestDocument::Options documentOptions;
     // The error box; empty: a QMessageBox with the critical icon.
     std::function<void(const std::string& text, const std::string& caption)> errorBox;
@@ -177,7 +177,7 @@ class TMainForm : public QMainWindow {
   void ApplyDesignedFrameSize();
 
   std::unique_ptr<QtFrontEnd> ownFrontEnd_;
-  FrontEnd* frontEnd_ = nullptr;
+  InteractiveFrontEnd* frontEnd_ = nullptr;
   // Declared before the document, so that it outlives the document's use.
   std::unique_ptr<ParallelDigestProvider> ownDigestProvider_;
   std::unique_ptr<DigestDocument> document_;

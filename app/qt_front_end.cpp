@@ -1,7 +1,6 @@
 #include "qt_front_end.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -12,15 +11,11 @@
 
 #include <algorithm>
 
+#include "byte_text.h"
+
 namespace provendex {
 
 namespace {
-
-QString FromBytes(const std::string& bytes) {
-  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-std::string ToBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
 const QStringList& ListFileFilters() {
   static const QStringList filters{QStringLiteral("MD5 files (*.md5)"), QStringLiteral("All files (*)")};

@@ -17,7 +17,7 @@
 
 namespace provendex {
 
-class QtFrontEnd : public FrontEnd {
+class QtFrontEnd : public InteractiveFrontEnd {
  public:
   // Dialogs open over `window`, which CloseMainWindow closes; the turns of
   // the event loop are paced by `clock` (empty: the steady clock).

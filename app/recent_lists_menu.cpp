@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <QAction>
-#include <QFile>
 #include <QKeySequence>
 #include <QMenu>
 
 #include <cerrno>
 
+#include "byte_text.h"
 #include "main_form.h"
 #include "provendex/commands.h"
 #include "window_memory.h"
@@ -56,7 +56,7 @@ void RecentListsMenu::Rebuild() {
   int number = 0;
   for (const std::string& path : memory_.RecentLists()) {
     ++number;
-    const QString text = QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    const QString text = FromBytes(path);
     QAction* action = menu_->addAction(QStringLiteral("&%1 %2").arg(number).arg(ShownPath(text)));
     action->setStatusTip(text);
     action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + number)));

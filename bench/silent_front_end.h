@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "provendex/front_end.h"
@@ -14,12 +13,6 @@ class SilentFrontEnd final : public FrontEnd {
   void InformationBox(const std::string& text, const std::string&) override {
     std::fprintf(stderr, "%s\n", text.c_str());
   }
-  bool QuestionBox(const std::string&, const std::string&, bool) override { return false; }
-  void InputBox(const std::string&, const std::string&, const std::string&) override {}
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave(const std::string&) override { return std::nullopt; }
-  void ProcessPendingMessages() override {}
-  void CloseMainWindow() override {}
 };
 
 }  // namespace provendex::bench

@@ -1,11 +1,10 @@
 // The front end of provendex-cli: no person to ask and no window. Each
-// information box becomes its text on standard error, every question is
-// answered No and every dialog is cancelled. Long work shows one line of
-// progress on standard error when that is a terminal.
+// information box becomes its text on standard error; the document answers
+// its own questions (see front_end.h). Long work shows one line of progress
+// on standard error when that is a terminal.
 #pragma once
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "progress_line.h"
@@ -22,13 +21,6 @@ class CliFrontEnd final : public FrontEnd {
     // The text keeps its own line feed: a two-line box gives two lines.
     std::fprintf(stderr, "provendex-cli: %s\n", text.c_str());
   }
-  bool QuestionBox(const std::string&, const std::string&, bool) override { return false; }
-  void InputBox(const std::string&, const std::string&, const std::string&) override {}
-  std::optional<std::string> ChooseFileToOpen() override { return std::nullopt; }
-  std::optional<std::string> ChooseFileToSave(const std::string&) override { return std::nullopt; }
-  // Nothing is queued: there is no window.
-  void ProcessPendingMessages() override {}
-  void CloseMainWindow() override { closeRequested_ = true; }
   void WorkStarted() override { progress_.Start(); }
   void WorkProgressed(const WorkProgress& progress) override { progress_.Show(progress); }
   void WorkFinished(bool /*cancelled*/) override { progress_.Erase(); }
@@ -39,10 +31,7 @@ class CliFrontEnd final : public FrontEnd {
     std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n", path.c_str(), reason.c_str());
   }
 
-  bool CloseRequested() const { return closeRequested_; }
-
  private:
-  bool closeRequested_ = false;
   ProgressLine progress_;
 };
 

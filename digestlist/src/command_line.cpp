@@ -114,7 +114,7 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
     doc.SetCurrentFile("");
   }
 
-  if (mode.batch) doc.Front().CloseMainWindow();
+  if (mode.batch) doc.Asker().CloseMainWindow();
 }
 
 }  // namespace provendex

@@ -24,7 +24,7 @@ constexpr unsigned kTemporaryNameTries = 65535;
 // Offers to empty a non-empty list, then deselects every line before a read.
 void PrepareForRead(DigestDocument& doc) {
   if (doc.Count() > 0 &&
-      doc.Front().QuestionBox("Clear the list?", doc.ApplicationTitle(), /*questionIcon=*/true)) {
+      doc.Asker().QuestionBox("Clear the list?", doc.ApplicationTitle(), /*questionIcon=*/true)) {
     doc.Clear();
   }
   doc.DeselectAll();
@@ -83,7 +83,7 @@ void ReprocessSelected(DigestDocument& doc, bool updateMode, const char* finishe
 }  // namespace
 
 void Open(DigestDocument& doc) {
-  const std::optional<std::string> path = doc.Front().ChooseFileToOpen();
+  const std::optional<std::string> path = doc.Asker().ChooseFileToOpen();
   if (path) OpenList(doc, *path);
 }
 
@@ -93,7 +93,7 @@ void OpenList(DigestDocument& doc, const std::string& path) {
 }
 
 void OpenWithoutProcessing(DigestDocument& doc) {
-  const std::optional<std::string> path = doc.Front().ChooseFileToOpen();
+  const std::optional<std::string> path = doc.Asker().ChooseFileToOpen();
   if (!path) return;
   PrepareForRead(doc);
   doc.OpenDigestFileLessProcessing(*path);
@@ -113,7 +113,7 @@ void Save(DigestDocument& doc) {
 }
 
 void SaveAs(DigestDocument& doc) {
-  const std::optional<std::string> path = doc.Front().ChooseFileToSave(doc.SaveDialogFileName());
+  const std::optional<std::string> path = doc.Asker().ChooseFileToSave(doc.SaveDialogFileName());
   if (!path) return;
   // A file dialog keeps the name last chosen in it, and offers it next time.
   doc.SetSaveDialogFileName(*path);
@@ -128,14 +128,14 @@ void SaveAs(DigestDocument& doc) {
 void CloseFile(DigestDocument& doc) { doc.CloseCurrentFile(); }
 
 void AddMd5File(DigestDocument& doc) {
-  const std::optional<std::string> path = doc.Front().ChooseFileToOpen();
+  const std::optional<std::string> path = doc.Asker().ChooseFileToOpen();
   if (!path) return;
   doc.DeselectAll();
   ProcessNamedFile(doc, *path);
 }
 
 void RemoveAll(DigestDocument& doc) {
-  if (doc.Front().QuestionBox("Are you sure you want to remove all list entries?",
+  if (doc.Asker().QuestionBox("Are you sure you want to remove all list entries?",
                               std::string(kApplicationTitle), /*questionIcon=*/false)) {
     doc.Clear();
   }
@@ -161,7 +161,7 @@ void CalculateListDigest(DigestDocument& doc) {
   if (saved) {
     std::string digest;
     if (FileDigest(*temporary, digest)) {
-      doc.Front().InputBox(doc.ApplicationTitle(), "The digest of the list is:", digest);
+      doc.Asker().InputBox(doc.ApplicationTitle(), "The digest of the list is:", digest);
     }
   } else {
     doc.Front().InformationBox("Unable to save a temporary file", doc.ApplicationTitle());

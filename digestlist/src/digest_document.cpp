@@ -8,6 +8,7 @@
 
 #include "line_store.h"
 #include "line_index.h"
+#include "nobody_to_ask.h"
 #include "text_case.h"
 #include "provendex/long_path.h"
 
@@ -25,10 +26,21 @@ std::string BuildDigestLine(std::string_view digest, char marker, std::string_vi
 
 }  // namespace
 
-DigestDocument::DigestDocument(FrontEnd& frontEnd) : DigestDocument(frontEnd, Options{}) {}
+DigestDocument::DigestDocument(FrontEnd& frontEnd) : DigestDocument(frontEnd, nullptr, Options{}) {}
 
 DigestDocument::DigestDocument(FrontEnd& frontEnd, Options options)
+    : DigestDocument(frontEnd, nullptr, std::move(options)) {}
+
+DigestDocument::DigestDocument(InteractiveFrontEnd& frontEnd)
+    : DigestDocument(frontEnd, &frontEnd, Options{}) {}
+
+DigestDocument::DigestDocument(InteractiveFrontEnd& frontEnd, Options options)
+    : DigestDocument(frontEnd, &frontEnd, std::move(options)) {}
+
+DigestDocument::DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options options)
     : frontEnd_(frontEnd),
+      nobodyToAsk_(asker ? nullptr : std::make_unique<NobodyToAsk>()),
+      asker_(asker ? asker : nobodyToAsk_.get()),
       options_(std::move(options)),
       lines_(std::make_unique<LineStore>()),
       index_(std::make_unique<LinePathIndex>(*lines_)),

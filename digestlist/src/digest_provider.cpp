@@ -6,12 +6,16 @@
 
 namespace provendex {
 
-bool FileDigestProvider::Digest(const std::string& path, std::string& digestText) {
+bool DigestProvider::DigestNow(const std::string& path, std::string& digestText) {
   if (!FileDigest(path, digestText)) return false;
   // Only for the progress display: the size as it is now.
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) bytesDigested_ += static_cast<std::uint64_t>(info.st_size);
   return true;
+}
+
+bool FileDigestProvider::Digest(const std::string& path, std::string& digestText) {
+  return DigestNow(path, digestText);
 }
 
 }  // namespace provendex

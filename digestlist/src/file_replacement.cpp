@@ -43,6 +43,7 @@
 #include <utility>
 
 #include "file_identity.h"
+#include "provendex/path_rules.h"
 
 namespace provendex {
 namespace {
@@ -153,7 +154,7 @@ bool FileReplacement::Begin() {
     return false;
   }
   if (exists_) {
-    const std::string folderPrefix = FolderPrefix(target_);
+    const std::string folderPrefix = DirectoryPart(target_, PathRules::Posix);
     struct stat folder {};
     renameKeepsIdentity_ = ::stat(folderPrefix.empty() ? "." : folderPrefix.c_str(), &folder) == 0 &&
                            RenameMayKeepIdentity(existing_, folder) &&

@@ -2,12 +2,9 @@
 // re-digests every file the list names, OpenDigestFileLessProcessing only
 // loads the recorded lines.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -128,16 +125,13 @@ class ListLineReader {
 
   bool Fill() {
     if (atEnd_) return false;
-    ssize_t count;
-    do {
-      count = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (count < 0 && errno == EINTR);
-    if (count <= 0) {
+    const std::size_t count = ReadSome(fd_, reinterpret_cast<unsigned char*>(buffer_.data()), buffer_.size());
+    if (count == 0) {
       atEnd_ = true;
       return false;
     }
     position_ = 0;
-    end_ = static_cast<std::size_t>(count);
+    end_ = count;
     return true;
   }
 

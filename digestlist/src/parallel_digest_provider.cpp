@@ -1,9 +1,5 @@
 #include "provendex/parallel_digest_provider.h"
 
-#include <sys/stat.h>
-
-#include "provendex/file_digest.h"
-
 namespace provendex {
 
 ParallelDigestProvider::ParallelDigestProvider() : ParallelDigestProvider(ParallelDigest::Limits{}) {}
@@ -21,6 +17,7 @@ void ParallelDigestProvider::Expect(const std::vector<std::string>& paths) {
 bool ParallelDigestProvider::Digest(const std::string& path, std::string& digestText) {
   filesDone_.fetch_add(1, std::memory_order_relaxed);
   if (queued_.find(path) == queued_.end()) {
+    // A path not announced while others are queued is digested at once.
     if (!engine_.Empty()) return DigestNow(path, digestText);
     // Alone in the queue it is read by the workers like any announced path,
     // and a large file keeps the window answering.
@@ -48,14 +45,6 @@ bool ParallelDigestProvider::TakeFrontResult(std::string& digestText) {
   if (!result.opened) return false;
   bytesDigested_ += result.bytes;
   digestText = std::move(result.digestText);
-  return true;
-}
-
-bool ParallelDigestProvider::DigestNow(const std::string& path, std::string& digestText) {
-  if (!FileDigest(path, digestText)) return false;
-  // Only for the progress display: the size as it is now.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) bytesDigested_ += static_cast<std::uint64_t>(info.st_size);
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include <random>
 #include <string_view>
 
+#include "provendex/path_rules.h"
+
 namespace provendex {
 namespace {
 
@@ -23,7 +25,7 @@ constexpr std::size_t kMaxNameStemLength = 200;
 
 // ".NAME." for the target's file name, shortened where it is long.
 std::string TemporaryStem(const std::string& target) {
-  const std::string folder = FolderPrefix(target);
+  const std::string folder = DirectoryPart(target, PathRules::Posix);
   std::string stem(1, '.');
   stem.append(target, folder.size(), kMaxNameStemLength);
   stem.push_back('.');
@@ -33,7 +35,7 @@ std::string TemporaryStem(const std::string& target) {
 std::string FreshTemporaryName(const std::string& target, std::random_device& randomSource) {
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, "%08x.tmp", static_cast<unsigned>(randomSource()));
-  return FolderPrefix(target) + TemporaryStem(target) + suffix;
+  return DirectoryPart(target, PathRules::Posix) + TemporaryStem(target) + suffix;
 }
 
 bool IsTemporaryNameOf(std::string_view name, const std::string& stem) {
@@ -47,13 +49,8 @@ bool IsTemporaryNameOf(std::string_view name, const std::string& stem) {
 
 }  // namespace
 
-std::string FolderPrefix(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool SyncFolderOf(const std::string& path) {
-  const std::string folder = FolderPrefix(path);
+  const std::string folder = DirectoryPart(path, PathRules::Posix);
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool synced = ::fsync(fd) == 0;
@@ -62,7 +59,7 @@ bool SyncFolderOf(const std::string& path) {
 }
 
 void RemoveAbandonedTemporaries(const std::string& target) {
-  const std::string folder = FolderPrefix(target);
+  const std::string folder = DirectoryPart(target, PathRules::Posix);
   const std::string stem = TemporaryStem(target);
   DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
   if (listing == nullptr) return;
@@ -88,7 +85,7 @@ SideFile::~SideFile() {
 
 bool SideFile::Create(const std::string& target, unsigned mode) {
   target_ = target;
-  const std::string folder = FolderPrefix(target);
+  const std::string folder = DirectoryPart(target, PathRules::Posix);
   fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // No unnamed files here: a hidden name, made exclusively.

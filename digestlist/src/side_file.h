@@ -37,8 +37,6 @@ class SideFile {
   int fd_ = -1;
 };
 
-// The folder of a POSIX path with its trailing "/", or "" for a bare name.
-std::string FolderPrefix(const std::string& path);
 // Syncs the folder of `path`, so that a name made or changed in it lasts.
 bool SyncFolderOf(const std::string& path);
 // Removes the temporary names of saves of `target` that were killed before

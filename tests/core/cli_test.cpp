@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "list_file_fixture.h"
+#include "shell.h"
 
 namespace provendex::testing {
 namespace {
@@ -22,12 +23,6 @@ struct CliRun {
   std::string out;
   std::string err;
 };
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -7,26 +7,14 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "list_file_fixture.h"
+#include "shell.h"
 
 namespace provendex::testing {
 namespace {
-
-std::string Line(const std::string& path, char marker = ':') {
-  return DigestLine(kAbcDigest, marker, kFixedTimestamp, path);
-}
-
-std::string Md5sum(const std::string& path) {
-  const std::string command = "md5sum '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  char digest[33] = {};
-  const std::size_t read = std::fread(digest, 1, 32, pipe);
-  ::pclose(pipe);
-  return std::string(digest, read);
-}
 
 class CommandsTest : public ListFileTest {
  protected:
@@ -168,8 +156,8 @@ TEST_F(CommandsTest, TheListDigestIsTheDigestOfTheFileSaveWrites) {
   const std::string fullPaths = Write("full.md5", doc.WholeText());
   commands::Save(doc);
   ASSERT_EQ(front_.inputValues.size(), 2u);
-  EXPECT_EQ(front_.inputValues[0], Md5sum(fullPaths));
-  EXPECT_EQ(front_.inputValues[1], Md5sum(At("data/list.md5")));
+  EXPECT_EQ(front_.inputValues[0], Md5sumOf(fullPaths));
+  EXPECT_EQ(front_.inputValues[1], Md5sumOf(At("data/list.md5")));
   EXPECT_NE(front_.inputValues[0], front_.inputValues[1]);
   EXPECT_EQ(front_.boxes[1].kind, "input");
   EXPECT_EQ(front_.boxes[1].text, "The digest of the list is:");
@@ -330,6 +318,39 @@ TEST_F(CommandsTest, ADroppedMd5ListIsOpenedUnlessCtrlIsHeld) {
       EXPECT_EQ(doc.CurrentFile(), "");
     }
   }
+}
+
+// A front end with nobody to ask, as the command-line tool's: it is told, and
+// the document answers its own questions.
+class TellingFrontEnd final : public FrontEnd {
+ public:
+  void InformationBox(const std::string& text, const std::string&) override { told.push_back(text); }
+  std::vector<std::string> told;
+};
+
+TEST_F(CommandsTest, WithNobodyToAskQuestionsAreAnsweredNoAndDialogsCancelled) {
+  const std::string list = Write("data/list.md5", Line("c.jpg") + "\r\n");
+  const std::vector<std::pair<const char*, void (*)(DigestDocument&)>> commandsAsking = {
+      {"Open", commands::Open},
+      {"OpenWithoutProcessing", commands::OpenWithoutProcessing},
+      {"SaveAs", commands::SaveAs},
+      {"AddMd5File", commands::AddMd5File},
+      {"RemoveAll", commands::RemoveAll},
+  };
+  for (const auto& [name, command] : commandsAsking) {
+    TellingFrontEnd front;
+    DigestDocument doc(front, Options());
+    Fill(doc);
+    doc.SetCurrentFile(list);
+    const std::vector<std::string> before = Lines(doc);
+
+    command(doc);
+
+    EXPECT_EQ(Lines(doc), before) << name;
+    EXPECT_EQ(doc.CurrentFile(), list) << name;
+    EXPECT_TRUE(front.told.empty()) << name;
+  }
+  EXPECT_EQ(FolderEntries(At("data")), (std::vector<std::string>{"list.md5"}));
 }
 
 }  // namespace

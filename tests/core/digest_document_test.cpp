@@ -15,9 +15,10 @@
 #include <random>
 
 #include "deep_folder_chain.h"
-#include "fixed_moment.h"
+#include "fixed_options.h"
 #include "recording_provider.h"
 #include "scripted_front_end.h"
+#include "temporary_folder_test.h"
 
 namespace provendex {
 namespace {
@@ -29,31 +30,18 @@ const std::string kXyzDigest = "d16fb36f0911f878998c136191af705e";
 
 std::tm MomentAt(int hour, int minute, int second) { return testing::FixedMoment(hour, minute, second); }
 
-class DigestDocumentTest : public ::testing::Test {
+class DigestDocumentTest : public testing::TemporaryFolderTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pdx-doc-XXXXXX";
-    root_ = ::mkdtemp(pattern);
+    TemporaryFolderTest::SetUp();
     now_ = MomentAt(1, 52, 44);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
+  // The clock stands at now_, which a test may move.
   DigestDocument::Options TestOptions() {
-    DigestDocument::Options options;
-    options.timestampFormat = TimestampFormat{};  // month/day/year, "/" and ":"
-    options.clock = [this] { return now_; };
-    options.pathRules = PathRules::Posix;
-    return options;
+    return testing::FixedOptions(PathRules::Posix, [this] { return now_; });
   }
 
-  std::string Write(const std::string& name, const std::string& content) {
-    const fs::path path = fs::path(root_) / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-
-  std::string root_;
   std::tm now_{};
   testing::ScriptedFrontEnd front_;
 };

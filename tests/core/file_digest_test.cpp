@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shell.h"
+#include "temporary_folder_test.h"
+
 namespace provendex {
 namespace {
 
@@ -27,27 +30,8 @@ namespace fs = std::filesystem;
 constexpr char kUntouched[] = "text from before the call";
 constexpr char kEmptyDigest[] = "d41d8cd98f00b204e9800998ecf8427e";
 
-// A fresh folder for each test, removed with everything in it afterwards.
-class FileDigestTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "provendex-digest-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  std::string WriteFile(const std::string& name, const std::string& content) {
-    const std::string path = (folder_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  fs::path folder_;
-};
+using FileDigestTest = testing::TemporaryFolderTest;
+using testing::Md5sumOf;
 
 std::string PseudoRandomBytes(std::size_t length, unsigned seed) {
   std::mt19937 generator(seed);
@@ -56,21 +40,11 @@ std::string PseudoRandomBytes(std::size_t length, unsigned seed) {
   return bytes;
 }
 
-// The digest text that coreutils' md5sum gives for the file.
-std::string Md5sumOf(const std::string& path) {
-  FILE* pipe = ::popen(("md5sum '" + path + "'").c_str(), "r");
-  if (pipe == nullptr) return "md5sum did not run";
-  char text[kDigestTextLength + 1] = {};
-  const std::size_t got = std::fread(text, 1, kDigestTextLength, pipe);
-  ::pclose(pipe);
-  return got == kDigestTextLength ? std::string(text) : "md5sum gave no digest";
-}
-
 TEST_F(FileDigestTest, EmptyFileAndAbcGiveTheKnownDigests) {
   std::string text;
-  ASSERT_TRUE(FileDigest(WriteFile("empty", ""), text));
+  ASSERT_TRUE(FileDigest(Write("empty", ""), text));
   EXPECT_EQ(text, kEmptyDigest);
-  ASSERT_TRUE(FileDigest(WriteFile("abc", "abc"), text));
+  ASSERT_TRUE(FileDigest(Write("abc", "abc"), text));
   EXPECT_EQ(text, "900150983cd24fb0d6963f7d28e17f72");
 }
 
@@ -81,7 +55,7 @@ TEST_F(FileDigestTest, AgreesWithMd5sumAcrossSizes) {
                                120,  1023, 1024, 1025, 262143, 262144, 262145, 5 * 1024 * 1024 + 17};
   for (std::size_t size : sizes) {
     const std::string path =
-        WriteFile("size-" + std::to_string(size), PseudoRandomBytes(size, static_cast<unsigned>(size)));
+        Write("size-" + std::to_string(size), PseudoRandomBytes(size, static_cast<unsigned>(size)));
     std::string text;
     ASSERT_TRUE(FileDigest(path, text)) << "size " << size;
     EXPECT_EQ(text.size(), kDigestTextLength);
@@ -91,7 +65,7 @@ TEST_F(FileDigestTest, AgreesWithMd5sumAcrossSizes) {
 
 TEST_F(FileDigestTest, BytesAreDigestedAsStored) {
   const std::string content("line one\r\nline two\nzero\0byte\x1a" "after end-of-file mark\r\n\x1a", 54);
-  const std::string path = WriteFile("mixed", content);
+  const std::string path = Write("mixed", content);
   ASSERT_EQ(fs::file_size(path), content.size());
   std::string text;
   ASSERT_TRUE(FileDigest(path, text));
@@ -99,8 +73,8 @@ TEST_F(FileDigestTest, BytesAreDigestedAsStored) {
 }
 
 TEST_F(FileDigestTest, LinkToFileIsFollowed) {
-  const std::string target = WriteFile("target", "abc");
-  const std::string link = (folder_ / "link").string();
+  const std::string target = Write("target", "abc");
+  const std::string link = At("link");
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   std::string text;
   ASSERT_TRUE(FileDigest(link, text));
@@ -108,14 +82,14 @@ TEST_F(FileDigestTest, LinkToFileIsFollowed) {
 }
 
 TEST_F(FileDigestTest, WhatIsNoRegularFileLeavesTextUntouched) {
-  const std::string folder = (folder_ / "sub").string();
+  const std::string folder = At("sub");
   fs::create_directory(folder);
-  const std::string linkToFolder = (folder_ / "link-to-folder").string();
+  const std::string linkToFolder = At("link-to-folder");
   ASSERT_EQ(::symlink(folder.c_str(), linkToFolder.c_str()), 0);
-  const std::string danglingLink = (folder_ / "dangling").string();
-  ASSERT_EQ(::symlink((folder_ / "nothing").c_str(), danglingLink.c_str()), 0);
+  const std::string danglingLink = At("dangling");
+  ASSERT_EQ(::symlink(At("nothing").c_str(), danglingLink.c_str()), 0);
 
-  const std::string socketPath = (folder_ / "socket").string();
+  const std::string socketPath = At("socket");
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
   sockaddr_un address{};
@@ -124,9 +98,9 @@ TEST_F(FileDigestTest, WhatIsNoRegularFileLeavesTextUntouched) {
   socketPath.copy(address.sun_path, socketPath.size());
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  const std::string existing = WriteFile("abc", "abc");
+  const std::string existing = Write("abc", "abc");
   const std::string cases[] = {
-      (folder_ / "missing").string(),
+      At("missing"),
       "",
       folder,
       linkToFolder,
@@ -146,7 +120,7 @@ TEST_F(FileDigestTest, WhatIsNoRegularFileLeavesTextUntouched) {
 
 // A FIFO with no writer would block a plain open for ever.
 TEST_F(FileDigestTest, FifoIsRefusedWithoutBlocking) {
-  const std::string fifo = (folder_ / "fifo").string();
+  const std::string fifo = At("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
   std::string text = kUntouched;
@@ -180,12 +154,12 @@ bool AsOrdinaryUser(const std::function<bool()>& check) {
 }
 
 TEST_F(FileDigestTest, UnreadableFileLeavesTextUntouched) {
-  const std::string locked = WriteFile("locked", "abc");
-  const std::string readable = WriteFile("readable", "abc");
+  const std::string locked = Write("locked", "abc");
+  const std::string readable = Write("readable", "abc");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
   // Anyone may pass through the folder: only the file's own mode refuses.
-  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
   EXPECT_TRUE(AsOrdinaryUser([&] {
     std::string text = kUntouched;
     std::string readableText;
@@ -205,7 +179,7 @@ TEST_F(FileDigestTest, ReadErrorEndsTheInput) {
 // More than 2^32 bytes: the bit count's low word wraps eight times and the
 // high word takes the carries.
 TEST_F(FileDigestTest, FileOverFourGibibytesAgreesWithMd5sum) {
-  const std::string path = (folder_ / "sparse").string();
+  const std::string path = At("sparse");
   const off_t size = (off_t{1} << 32) + 7;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);

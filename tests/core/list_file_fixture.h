@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "fixed_moment.h"
+#include "file_bytes.h"
+#include "fixed_options.h"
 #include "provendex/digest_document.h"
 #include "scripted_front_end.h"
+#include "temporary_folder_test.h"
 
 namespace provendex::testing {
 
@@ -35,15 +37,9 @@ inline std::string DigestLine(const std::string& digest, char marker, const std:
   return digest + ' ' + marker + ' ' + timestamp + " : " + path;
 }
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  const fs::path folder = fs::path(path).parent_path();
-  if (!folder.empty()) fs::create_directories(folder);
-  std::ofstream(path, std::ios::binary) << bytes;
+// The line of a file holding "abc", digested at the fixed moment.
+inline std::string Line(const std::string& path, char marker = ':') {
+  return DigestLine(kAbcDigest, marker, kFixedTimestamp, path);
 }
 
 inline std::vector<std::string> Lines(const DigestDocument& doc) {
@@ -78,41 +74,10 @@ inline int RunInChild(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-class ListFileTest : public ::testing::Test {
+class ListFileTest : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pdx-lists-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    root_ = made;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
-      if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(root_, ignored);
-  }
+  DigestDocument::Options Options(PathRules rules = PathRules::Posix) const { return FixedOptions(rules); }
 
-  DigestDocument::Options Options(PathRules rules = PathRules::Posix) const {
-    DigestDocument::Options options;
-    options.timestampFormat = TimestampFormat{};  // month/day/year, "/" and ":"
-    options.clock = [] { return testing::FixedMoment(); };
-    options.pathRules = rules;
-    return options;
-  }
-
-  // A path below the temporary folder.
-  std::string At(const std::string& relative) const { return root_ + "/" + relative; }
-
-  std::string Write(const std::string& relative, const std::string& bytes) const {
-    const std::string path = At(relative);
-    WriteBytes(path, bytes);
-    return path;
-  }
-
-  std::string root_;
   ScriptedFrontEnd front_;
 };
 

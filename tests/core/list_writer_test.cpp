@@ -1,7 +1,6 @@
 // Writing digest-list files: the bytes written, relative paths, the round
 // trip through the reader, and saves that fail without harming the old file.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +10,11 @@
 #include <vector>
 
 #include "list_file_fixture.h"
+#include "small_disk.h"
 #include "provendex/digest_document.h"
 
 namespace provendex::testing {
 namespace {
-
-std::string Line(const std::string& path, char marker = ':') {
-  return DigestLine(kAbcDigest, marker, kFixedTimestamp, path);
-}
 
 // A list of `count` digest lines below `folder`, each about 100 bytes long.
 void FillList(DigestDocument& doc, const std::string& folder, int count) {
@@ -241,14 +237,8 @@ TEST_F(ListFileTest, AWriteThatFailsPartWayKeepsTheOldFileWhole) {
 // above still covers a part-way failure).
 TEST_F(ListFileTest, AFullDiskKeepsTheOldFileWhole) {
   const std::string mountPoint = At("small");
-  fs::create_directories(mountPoint);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here";
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mountPoint};
+  const SmallDisk disk(mountPoint);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
 
   const std::string list = mountPoint + "/list.md5";
   WriteBytes(list, "old content\r\n");

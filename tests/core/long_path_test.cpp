@@ -11,18 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include "temporary_folder_test.h"
+
 namespace provendex {
 namespace {
 
 namespace fs = std::filesystem;
 
-class LongPathTest : public ::testing::Test {
+class LongPathTest : public testing::TemporaryFolderTest {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "longpath-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    TemporaryFolderTest::SetUp();
     fs::create_directories(root_ + "/a/inner");
     fs::create_directories(root_ + "/b");
     std::ofstream(root_ + "/b/file.txt") << "x";
@@ -37,12 +37,10 @@ class LongPathTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    TemporaryFolderTest::TearDown();
   }
 
   fs::path previous_;
-  std::string root_;
   std::string cwd_;
 };
 

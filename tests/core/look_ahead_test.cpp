@@ -10,26 +10,15 @@
 #include "provendex/digest_document.h"
 #include "recording_provider.h"
 #include "scripted_front_end.h"
+#include "temporary_folder_test.h"
 
 namespace provendex {
 namespace {
 
 namespace fs = std::filesystem;
 
-class LookAheadTest : public ::testing::Test {
+class LookAheadTest : public testing::TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pdx-ahead-XXXXXX";
-    root_ = ::mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  std::string Write(const std::string& name, const std::string& content) {
-    const fs::path path = fs::path(root_) / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
   // A list recording `count` files of the folder "data" beside it.
   std::string MakeList(int count) {
     std::string list;
@@ -40,7 +29,6 @@ class LookAheadTest : public ::testing::Test {
     return Write("list.md5", list);
   }
 
-  std::string root_;
   testing::ScriptedFrontEnd front_;
 };
 

@@ -18,8 +18,9 @@
 #include "provendex/file_digest.h"
 #include "provendex/parallel_digest.h"
 #include "provendex/parallel_digest_provider.h"
-#include "fixed_moment.h"
+#include "fixed_options.h"
 #include "scripted_front_end.h"
+#include "temporary_folder_test.h"
 
 namespace provendex {
 namespace {
@@ -28,22 +29,14 @@ namespace fs = std::filesystem;
 
 const std::string kEmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
 
-class ParallelDigestTest : public ::testing::Test {
+class ParallelDigestTest : public testing::TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pdx-parallel-XXXXXX";
-    root_ = ::mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
+  // A file of `size` pseudo-random bytes drawn from `seed`.
   std::string Write(const std::string& name, std::size_t size, unsigned seed = 1) {
-    const fs::path path = fs::path(root_) / name;
-    fs::create_directories(path.parent_path());
     std::string content(size, '\0');
     std::mt19937 generator(seed);
     for (char& byte : content) byte = static_cast<char>(generator());
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
+    return TemporaryFolderTest::Write(name, content);
   }
 
   std::string MakeFifo(const std::string& name) {
@@ -82,7 +75,6 @@ class ParallelDigestTest : public ::testing::Test {
     return paths;
   }
 
-  std::string root_;
 };
 
 // Each row runs the same queue through an engine with other limits: one or
@@ -246,11 +238,7 @@ TEST_F(ParallelDigestTest, ProviderGivesTheContentReadAheadOfAFileRemovedLater) 
 class ProviderDocumentTest : public ParallelDigestTest {
  protected:
   DigestDocument::Options FixedClockOptions() {
-    DigestDocument::Options options;
-    options.timestampFormat = TimestampFormat{};
-    options.clock = [] { return testing::FixedMoment(0, 0, 0); };
-    options.pathRules = PathRules::Posix;
-    return options;
+    return testing::FixedOptions(PathRules::Posix, [] { return testing::FixedMoment(0, 0, 0); });
   }
 
   testing::ScriptedFrontEnd front_;

@@ -3,7 +3,6 @@
 // content cannot be kept safe the list is left untouched and the person told.
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "list_file_fixture.h"
+#include "small_disk.h"
 #include "provendex/commands.h"
 #include "provendex/digest_document.h"
 #include "provendex/file_digest.h"
@@ -169,14 +169,8 @@ TEST_F(SaveIdentityTest, AbandonedTemporaryNamesAreRemovedAndLiveOnesKept) {
 // or the rewrite in place is what does not fit, the old list stays whole.
 TEST_F(SaveIdentityTest, AFullDiskLeavesTheOldListWhole) {
   const std::string mountPoint = At("small");
-  fs::create_directories(mountPoint);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here";
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mountPoint};
+  const SmallDisk disk(mountPoint);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
 
   struct Case {
     const char* what;

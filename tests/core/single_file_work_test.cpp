@@ -9,13 +9,14 @@
 #include <fstream>
 #include <functional>
 
-#include "fixed_moment.h"
+#include "fixed_options.h"
 #include "held_provider.h"
 #include "provendex/commands.h"
 #include "provendex/digest_document.h"
 #include "provendex/file_digest.h"
 #include "provendex/parallel_digest_provider.h"
 #include "scripted_front_end.h"
+#include "temporary_folder_test.h"
 
 namespace provendex {
 namespace {
@@ -25,28 +26,14 @@ namespace fs = std::filesystem;
 constexpr int kWaitsPerFile = 4;
 
 // Public: the cases of a table reach it through a reference.
-class SingleFileWorkTest : public ::testing::Test {
+class SingleFileWorkTest : public testing::TemporaryFolderTest {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/pdx-single-XXXXXX";
-    root_ = ::mkdtemp(pattern);
+    TemporaryFolderTest::SetUp();
     doc_.SetDigestProvider(&provider_);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  static DigestDocument::Options TestOptions() {
-    DigestDocument::Options options;
-    options.timestampFormat = TimestampFormat{};
-    options.clock = [] { return testing::FixedMoment(); };
-    options.pathRules = PathRules::Posix;
-    return options;
-  }
-
-  std::string Write(const std::string& name, const std::string& content) {
-    const fs::path path = fs::path(root_) / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
+  using TemporaryFolderTest::Write;
 
   // Three listed files, lines 0 and 2 selected; their content then changes,
   // so a line re-digested gets "*".
@@ -73,10 +60,9 @@ class SingleFileWorkTest : public ::testing::Test {
     front_.workEnds.clear();
   }
 
-  std::string root_;
   testing::ScriptedFrontEnd front_;
   testing::HeldProvider provider_{kWaitsPerFile};
-  DigestDocument doc_{front_, TestOptions()};
+  DigestDocument doc_{front_, testing::FixedOptions()};
 };
 
 TEST_F(SingleFileWorkTest, EachEntryAnnouncesCountsAndReportsWhileTheFileIsRead) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "deep_folder_chain.h"
+#include "temporary_folder_test.h"
 
 // The walker's own rule for one entry, tested where the listing's type field
 // does not reach: file systems that leave it "unknown".
@@ -180,18 +181,12 @@ int OpenDescriptors() {
   return count;
 }
 
-class TreeWalkerTest : public ::testing::Test {
+class TreeWalkerTest : public testing::TemporaryFolderTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "walker-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    TemporaryFolderTest::SetUp();
     startDir_ = root_ + "/";
     walker_.SetStartDir(root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   // Records every event of `walker_`, each as "<kind> <path>".
@@ -222,7 +217,6 @@ class TreeWalkerTest : public ::testing::Test {
     }
   }
 
-  std::string root_;
   std::string startDir_;
   TQelTreeWalker walker_;
   std::vector<std::string> events_;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "main_form.h"
 #include "provendex/file_digest.h"
 #include "recent_lists_menu.h"
@@ -36,9 +37,7 @@ using provendex::TMainForm;
 using provendex::WindowMemory;
 namespace fs = std::filesystem;
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using provendex::testing::WriteBytes;
 
 // A list of one file, written as the program writes it.
 std::string ListOf(const std::string& fileName, const std::string& bytes, const std::string& folder) {

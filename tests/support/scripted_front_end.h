@@ -13,7 +13,7 @@
 
 namespace provendex::testing {
 
-class ScriptedFrontEnd : public FrontEnd {
+class ScriptedFrontEnd : public InteractiveFrontEnd {
  public:
   struct Box {
     std::string kind;  // "information", "question", "input"

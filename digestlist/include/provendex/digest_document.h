@@ -87,14 +87,19 @@ class DigestDocument {
     std::size_t lineLimit = SIZE_MAX;
   };
 
+  // With a plain FrontEnd there is nobody to ask: every question is answered
+  // No, every dialog is cancelled and no window is closed.
   explicit DigestDocument(FrontEnd& frontEnd);
   DigestDocument(FrontEnd& frontEnd, Options options);
+  explicit DigestDocument(InteractiveFrontEnd& frontEnd);
+  DigestDocument(InteractiveFrontEnd& frontEnd, Options options);
   ~DigestDocument();
   DigestDocument(const DigestDocument&) = delete;
   DigestDocument& operator=(const DigestDocument&) = delete;
 
   // --- Collaborators -------------------------------------------------------
   FrontEnd& Front() { return frontEnd_; }
+  PersonAsker& Asker() { return *asker_; }
   void SetObserver(ListObserver* observer) { observer_ = observer; }
   // The document does not own the provider; nullptr restores FileDigest. A
   // provider serves one document at a time: the document gives it its
@@ -199,6 +204,7 @@ class DigestDocument {
   std::string TimestampNow() const;
 
  private:
+  DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options options);
   void AppendLine(std::string text);
   void ProcessFolder(const std::string& path, const std::string& longPath);
   // ProcessFile's work on a path in its long form that names no folder.
@@ -210,6 +216,8 @@ class DigestDocument {
   void InvalidateIndexes();
 
   FrontEnd& frontEnd_;
+  std::unique_ptr<PersonAsker> nobodyToAsk_;  // only when no asker was given
+  PersonAsker* asker_;
   Options options_;
   ListObserver* observer_ = nullptr;
   FileDigestProvider fileDigestProvider_;

@@ -36,6 +36,9 @@ class DigestProvider {
   void SetWaitingHook(std::function<bool()> hook) { waitingHook_ = std::move(hook); }
 
  protected:
+  // FileDigest here and now, its size counted in BytesDigested.
+  bool DigestNow(const std::string& path, std::string& digestText);
+
   std::uint64_t bytesDigested_ = 0;
   std::function<bool()> waitingHook_;
 };

@@ -1,5 +1,16 @@
-// What the document needs from a person or a screen. Each front end (the
-// window, the command-line tool, the tests' scripted fake) implements it.
+// What the document needs from the people and screens around it, in three
+// parts, so that each front end implements only what it has:
+//   PersonTeller  - the information box: every front end tells its person,
+//                   if only on standard error;
+//   WorkReporter  - what long work reports as it goes: every front end
+//                   receives it, and shows what it can;
+//   PersonAsker   - questions, the input box, the file dialogs and the main
+//                   window's closing: only a front end with a window and a
+//                   person before it has them.
+// `FrontEnd` is what every front end is (the command-line tool, the
+// benchmarks); `InteractiveFrontEnd` adds the asking (the window, the tests'
+// scripted fake). A document without an asker answers its own questions:
+// No to every question, Cancel to every dialog, and no window to close.
 #pragma once
 
 #include <cstdint>
@@ -15,27 +26,19 @@ struct WorkProgress {
   std::uint64_t bytesDone = 0;
 };
 
-class FrontEnd {
+class PersonTeller {
  public:
-  virtual ~FrontEnd() = default;
+  virtual ~PersonTeller() = default;
 
   // A modal box with `text` (a line feed starts a new line), `caption`, OK.
+  // No default: nothing the document tells may go unseen.
   virtual void InformationBox(const std::string& text, const std::string& caption) = 0;
-  // A modal Yes/No box; true when Yes was pressed.
-  virtual bool QuestionBox(const std::string& text, const std::string& caption,
-                           bool questionIcon) = 0;
-  // A modal box with one editable field holding `initialValue`, OK and Cancel.
-  virtual void InputBox(const std::string& caption, const std::string& prompt,
-                        const std::string& initialValue) = 0;
-  // The open dialog ("Open digest list"); the chosen full path, or nothing.
-  virtual std::optional<std::string> ChooseFileToOpen() = 0;
-  // The save dialog ("Save digest list") offering `fileName`; the chosen full
-  // path (overwrite already confirmed), or nothing.
-  virtual std::optional<std::string> ChooseFileToSave(const std::string& fileName) = 0;
-  // Runs every pending window message once (repaints, commands, drops).
-  virtual void ProcessPendingMessages() = 0;
-  // A batch run has ended: the main window closes and the program ends.
-  virtual void CloseMainWindow() = 0;
+};
+
+// A reporter overrides what it shows; the rest are ignored.
+class WorkReporter {
+ public:
+  virtual ~WorkReporter() = default;
 
   // Work began, advanced by one file, or ended. A front end may show
   // progress here and let a person cancel (DigestDocument::RequestCancel).
@@ -47,6 +50,33 @@ class FrontEnd {
   // `reason` is the system's text for the error. Told once per folder, while
   // the work goes on.
   virtual void FolderNotListed(const std::string& /*path*/, const std::string& /*reason*/) {}
+
+  // Runs every pending window message once (repaints, commands, drops).
+  // Without a window nothing is queued.
+  virtual void ProcessPendingMessages() {}
 };
+
+class PersonAsker {
+ public:
+  virtual ~PersonAsker() = default;
+
+  // A modal Yes/No box; true when Yes was pressed.
+  virtual bool QuestionBox(const std::string& text, const std::string& caption,
+                           bool questionIcon) = 0;
+  // A modal box with one editable field holding `initialValue`, OK and Cancel.
+  virtual void InputBox(const std::string& caption, const std::string& prompt,
+                        const std::string& initialValue) = 0;
+  // The open dialog ("Open digest list"); the chosen full path, or nothing.
+  virtual std::optional<std::string> ChooseFileToOpen() = 0;
+  // The save dialog ("Save digest list") offering `fileName`; the chosen full
+  // path (overwrite already confirmed), or nothing.
+  virtual std::optional<std::string> ChooseFileToSave(const std::string& fileName) = 0;
+  // A batch run has ended: the main window closes and the program ends.
+  virtual void CloseMainWindow() = 0;
+};
+
+class FrontEnd : public PersonTeller, public WorkReporter {};
+
+class InteractiveFrontEnd : public FrontEnd, public PersonAsker {};
 
 }  // namespace provendex

@@ -48,8 +48,6 @@ class ParallelDigestProvider final : public DigestProvider {
   const char* KernelName() const { return engine_.KernelName(); }
 
  private:
-  // A path not announced while others are queued: FileDigest.
-  bool DigestNow(const std::string& path, std::string& digestText);
   // Waits for the result of the path at the head of the queue, calling the
   // waiting hook meanwhile, and takes it.
   bool TakeFrontResult(std::string& digestText);
