@@ -40,6 +40,7 @@ namespace provendex {
 class DigestLineDelegate;
 class DigestListModel;
 class ParallelDigestProvider;
+class ProblemFilterModel;
 class QtFrontEnd;
 class TQelDropFile;
 
@@ -70,6 +71,8 @@ class TMainForm : public QMainWindow {
 
   DigestDocument& Document() { return *document_; }
   DigestListModel& Model() { return *model_; }
+  // What the list view shows: the model, or only its problem lines.
+  ProblemFilterModel& ShownLines() { return *shownLines_; }
   bool Busy() const { return busy_; }
 
   // Start-up (main.cpp): the windows the Help and About commands show, and
@@ -116,6 +119,11 @@ class TMainForm : public QMainWindow {
   QAction* N1 = nullptr;
   QAction* ListCopyToClipboardMI = nullptr;
   QAction* ListCalculateListDigestMI = nullptr;
+  QAction* ListAddCheckRecordMI = nullptr;
+  QMenu* ViewMenu = nullptr;
+  QAction* ViewShowOnlyProblemsMI = nullptr;
+  QAction* ViewNextProblemMI = nullptr;
+  QAction* ViewPreviousProblemMI = nullptr;
   QMenu* HelpMenu = nullptr;
   QAction* HelpHelpMI = nullptr;
   QAction* HelpAboutMI = nullptr;
@@ -134,6 +142,10 @@ class TMainForm : public QMainWindow {
   void ListRecalculateMIClick();
   void CopytoclipboardMIClick();
   void MD5thelistMIClick();
+  void ListAddCheckRecordMIClick();
+  void ViewShowOnlyProblemsMIClick(bool on);
+  void ViewNextProblemMIClick();
+  void ViewPreviousProblemMIClick();
   void HelpMIClick();
   void HelpAboutMIClick();
   void PopupRemoveMIClick();
@@ -167,6 +179,11 @@ class TMainForm : public QMainWindow {
   void ShowListContextMenu(const QPoint& viewportPosition);
   void ScheduleStatusUpdate();
   void ApplyDocumentState();
+  // A piece of work ended: a check it made becomes the last check, and its
+  // verdict stands in the status line until the next status text.
+  void NoteWorkEnded();
+  void ForgetLastCheck();
+  void MoveToProblem(int step);
   void FinishStartUp();
   void ApplyDesignedFrameSize();
 
@@ -176,6 +193,11 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<ParallelDigestProvider> ownDigestProvider_;
   std::unique_ptr<DigestDocument> document_;
   DigestListModel* model_ = nullptr;
+  ProblemFilterModel* shownLines_ = nullptr;
+  // The last piece of work that re-checked a recorded digest, for Add Check
+  // Record; forgotten when the list is emptied.
+  std::optional<CheckReport> lastCheck_;
+  QString verdict_;  // shown in place of the document's status text while set
   DigestLineDelegate* delegate_ = nullptr;
   std::function<void(const std::string&, const std::string&)> errorBox_;
   std::function<bool()> ctrlKeyDown_;
