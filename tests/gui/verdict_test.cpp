@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -81,11 +82,21 @@ class VerdictTest : public ::testing::Test {
     WriteFile(folder_ / "fresh", "fresh");
   }
 
-  // The folder dropped again: the three listed files re-checked, one new.
+  // One drop re-checks the three listed files and finds one new: the folder
+  // again, and the file that is gone from it.
   void CheckByDroppingTheFolderAgain() {
     ListThreeFilesThenDisturbThem();
-    Drop({folder_.string()});
+    Drop({folder_.string(), PathOf("gone")});
     ASSERT_EQ(Doc().Count(), 4);
+  }
+
+  // The lines of the files named, in list order (the walk's order is the
+  // file system's).
+  std::vector<int> LinesOf(const std::vector<std::string>& names) {
+    std::vector<int> lines;
+    for (const std::string& name : names) lines.push_back(LineOf(name));
+    std::sort(lines.begin(), lines.end());
+    return lines;
   }
 
   std::vector<int> ShownLines() {
@@ -124,7 +135,7 @@ TEST_F(VerdictTest, StatusLineGivesTheVerdictOfWorkThatRecheckedAndOnlyThen) {
   WriteFile(folder_ / "b", "changed");
   fs::remove(folder_ / "a");
   WriteFile(folder_ / "c", "new");
-  Drop({folder_.string()});
+  Drop({folder_.string(), PathOf("a")});
   EXPECT_EQ(Status(), "2 files checked: 1 changed, 1 missing, 1 new");
 
   form_->ListRecalculateMIClick();
@@ -140,16 +151,16 @@ TEST_F(VerdictTest, StatusLineGivesTheVerdictOfWorkThatRecheckedAndOnlyThen) {
 TEST_F(VerdictTest, FilterShowsChangedMissingAndNewLinesAndFollowsRewrites) {
   CheckByDroppingTheFolderAgain();
   form_->ViewShowOnlyProblemsMI->setChecked(true);
-  EXPECT_EQ(ShownLines(), (std::vector<int>{LineOf("changed"), LineOf("gone"), LineOf("fresh")}));
+  EXPECT_EQ(ShownLines(), LinesOf({"changed", "gone", "fresh"}));
 
   // A line that stops being a problem leaves at once; one that becomes one shows.
   Doc().ClearMarker(LineOf("changed"));
-  EXPECT_EQ(ShownLines(), (std::vector<int>{LineOf("gone"), LineOf("fresh")}));
+  EXPECT_EQ(ShownLines(), LinesOf({"gone", "fresh"}));
   WriteFile(folder_ / "same", "now different");
   Doc().DeselectAll();
   Doc().SetSelected(LineOf("same"), true);
   form_->PopupRecalculateMIClick();
-  EXPECT_EQ(ShownLines(), (std::vector<int>{LineOf("same"), LineOf("gone")}))
+  EXPECT_EQ(ShownLines(), LinesOf({"same", "gone"}))
       << "the last check found nothing new";
 
   form_->ViewShowOnlyProblemsMI->setChecked(false);
@@ -163,10 +174,10 @@ TEST_F(VerdictTest, LinesAddedAndRemovedWhileFilteredKeepTheMappingTrue) {
   WriteFile(folder_ / "later", "later");
   Doc().ProcessFile(PathOf("later"), "00000000000000000000000000000000", false);  // changed
   EXPECT_EQ(ShownLines(),
-            (std::vector<int>{LineOf("changed"), LineOf("gone"), LineOf("fresh"), LineOf("later")}));
+            LinesOf({"changed", "gone", "fresh", "later"}));
   Doc().DeleteLine(LineOf("same"));
   Doc().DeleteLine(LineOf("gone"));
-  EXPECT_EQ(ShownLines(), (std::vector<int>{LineOf("changed"), LineOf("fresh"), LineOf("later")}));
+  EXPECT_EQ(ShownLines(), LinesOf({"changed", "fresh", "later"}));
   for (int row = 0; row < form_->ShownLines().rowCount(); ++row) {
     const QModelIndex shown = form_->ShownLines().index(row, 0);
     EXPECT_EQ(shown.data().toString().toStdString(), Doc().Line(form_->ShownLines().SourceRow(row)));
@@ -219,18 +230,17 @@ TEST_F(VerdictTest, NextAndPreviousProblemMoveTheCurrentLineWithAndWithoutTheFil
     const auto currentLine = [&] {
       return form_->ShownLines().SourceRow(form_->Md5List->currentIndex().row());
     };
+    const std::vector<int> problems = LinesOf({"changed", "gone", "fresh"});
+    for (const int line : problems) {
+      form_->ViewNextProblemMI->trigger();
+      EXPECT_EQ(currentLine(), line);
+    }
     form_->ViewNextProblemMI->trigger();
-    EXPECT_EQ(currentLine(), LineOf("changed"));
-    form_->ViewNextProblemMI->trigger();
-    EXPECT_EQ(currentLine(), LineOf("gone"));
-    form_->ViewNextProblemMI->trigger();
-    EXPECT_EQ(currentLine(), LineOf("fresh"));
-    form_->ViewNextProblemMI->trigger();
-    EXPECT_EQ(currentLine(), LineOf("fresh")) << "no problem further down";
+    EXPECT_EQ(currentLine(), problems[2]) << "no problem further down";
     form_->ViewPreviousProblemMI->trigger();
-    EXPECT_EQ(currentLine(), LineOf("gone"));
-    EXPECT_TRUE(Doc().Selected(LineOf("gone")));
-    EXPECT_FALSE(Doc().Selected(LineOf("fresh")));
+    EXPECT_EQ(currentLine(), problems[1]);
+    EXPECT_TRUE(Doc().Selected(problems[1]));
+    EXPECT_FALSE(Doc().Selected(problems[2]));
   }
 }
 
