@@ -226,8 +226,9 @@ void TMainForm::createMenus() {
 void TMainForm::createListView() {
   model_ = new DigestListModel(*document_, this);
   shownLines_ = new ProblemFilterModel(*document_, model_, this);
-  model_->ShowThrough(shownLines_);
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { ForgetLastCheck(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (document_->Count() == 0) ForgetLastCheck();
+  });
   delegate_ = new DigestLineDelegate(this);
 
   Md5List = new QListView(this);
@@ -239,7 +240,7 @@ void TMainForm::createListView() {
   Md5List->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   Md5List->setTextElideMode(Qt::ElideNone);
   Md5List->setItemDelegate(delegate_);
-  Md5List->setModel(shownLines_);
+  Md5List->setModel(model_);
   Md5List->setContextMenuPolicy(Qt::CustomContextMenu);
   Md5List->viewport()->installEventFilter(this);
   model_->AttachSelectionModel(Md5List->selectionModel());
@@ -264,6 +265,11 @@ void TMainForm::createStatusBar(WorkClock clock) {
   StatusText->setMinimumWidth(1);
   StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   StatusBar->addWidget(StatusText, 1);
+  VerdictText = new QLabel(this);
+  VerdictText->setObjectName(QStringLiteral("VerdictText"));
+  VerdictText->setTextFormat(Qt::PlainText);
+  VerdictText->hide();
+  StatusBar->addWidget(VerdictText);
 
   WorkDisplay = new WorkProgressBar(std::move(clock), this);
   StatusBar->addPermanentWidget(WorkDisplay);
@@ -330,7 +336,9 @@ void TMainForm::ScheduleStatusUpdate() {
 
 void TMainForm::ApplyDocumentState() {
   statusUpdateScheduled_ = false;
-  StatusText->setText(verdict_.isEmpty() ? FromBytes(document_->StatusText()) : verdict_);
+  StatusText->setText(FromBytes(document_->StatusText()));
+  VerdictText->setText(verdict_);
+  VerdictText->setVisible(!verdict_.isEmpty());
   // The application title (the caption of the boxes) is the document's; it
   // is not made the application's display name, which would be appended to
   // the titles of other windows.
@@ -403,14 +411,14 @@ void TMainForm::ListAddCheckRecordMIClick() {
 
 void TMainForm::NoteWorkEnded() {
   const CheckReport& report = document_->CheckReportOfWork();
-  const std::optional<std::string> verdict = VerdictInPlaceOf(report, document_->StatusText());
+  const std::optional<std::string> verdict = VerdictOfFinishedWork(report, document_->StatusText());
   // Only a check that finished is the last check: a cancelled one is partial.
   if (!verdict) return;
   lastCheck_ = report;
   std::vector<std::string> newPaths;
   for (const CheckFinding& finding : report.findings)
     if (finding.outcome == CheckOutcome::New) newPaths.push_back(finding.path);
-  shownLines_->SetNewPaths(std::move(newPaths));
+  KeepingCurrentLine([&] { shownLines_->SetNewPaths(std::move(newPaths)); });
   verdict_ = FromBytes(*verdict);
 }
 
@@ -421,14 +429,39 @@ void TMainForm::ForgetLastCheck() {
 
 // --- View menu ---------------------------------------------------------------------
 
-// The current line stays current when it is shown either way.
 void TMainForm::ViewShowOnlyProblemsMIClick(bool on) {
+  KeepingCurrentLine([&] { ShowOnlyProblems(on); });
+}
+
+// With the filter off the view shows the model itself, as it always did;
+// the filter comes between them only while it filters. The model hears of
+// the filter before the view does (see DigestListModel::ShowThrough).
+void TMainForm::ShowOnlyProblems(bool on) {
+  if (on == shownLines_->Filtering()) return;
+  QItemSelectionModel* before = Md5List->selectionModel();
+  model_->AttachSelectionModel(nullptr);
+  if (on) {
+    model_->ShowThrough(shownLines_);
+    shownLines_->SetFiltering(true);
+    Md5List->setModel(shownLines_);
+  } else {
+    shownLines_->SetFiltering(false);
+    model_->ShowThrough(nullptr);
+    Md5List->setModel(model_);
+  }
+  before->deleteLater();  // the view made it, and does not delete it
+  model_->AttachSelectionModel(Md5List->selectionModel());
+}
+
+// The view forgets its current row when the filter shows other lines; the
+// current line stays current, and in sight, when it is still shown.
+void TMainForm::KeepingCurrentLine(const std::function<void()>& refilter) {
   const QModelIndex current = Md5List->currentIndex();
   const int currentLine = current.isValid() ? shownLines_->SourceRow(current.row()) : -1;
-  shownLines_->SetFiltering(on);
+  refilter();
   const int shownRow = currentLine >= 0 ? shownLines_->ProxyRow(currentLine) : -1;
   if (shownRow >= 0) {
-    const QModelIndex again = shownLines_->index(shownRow, 0);
+    const QModelIndex again = Md5List->model()->index(shownRow, 0);
     Md5List->selectionModel()->setCurrentIndex(again, QItemSelectionModel::NoUpdate);
     Md5List->scrollTo(again);
   }
@@ -451,7 +484,7 @@ void TMainForm::MoveToProblem(int step) {
     QApplication::beep();
     return;
   }
-  const QModelIndex target = shownLines_->index(row, 0);
+  const QModelIndex target = Md5List->model()->index(row, 0);
   Md5List->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
   Md5List->scrollTo(target);
 }

@@ -71,7 +71,8 @@ class TMainForm : public QMainWindow {
 
   DigestDocument& Document() { return *document_; }
   DigestListModel& Model() { return *model_; }
-  // What the list view shows: the model, or only its problem lines.
+  // The problem filter: while it filters, the list view shows it in place of
+  // the model; otherwise it passes every line through.
   ProblemFilterModel& ShownLines() { return *shownLines_; }
   bool Busy() const { return busy_; }
 
@@ -95,6 +96,7 @@ class TMainForm : public QMainWindow {
   QListView* Md5List = nullptr;
   QStatusBar* StatusBar = nullptr;
   QLabel* StatusText = nullptr;  // the status line's one text
+  QLabel* VerdictText = nullptr;  // beside it: the verdict of the last check, while it stands
   WorkProgressBar* WorkDisplay = nullptr;  // right of it while long work runs
   TQelDropFile* DropFile = nullptr;
   QMenu* PopupMenu = nullptr;
@@ -184,6 +186,9 @@ class TMainForm : public QMainWindow {
   void NoteWorkEnded();
   void ForgetLastCheck();
   void MoveToProblem(int step);
+  void KeepingCurrentLine(const std::function<void()>& refilter);
+  // The view shows the model itself, or the problem lines through the filter.
+  void ShowOnlyProblems(bool on);
   void FinishStartUp();
   void ApplyDesignedFrameSize();
 
@@ -197,7 +202,7 @@ class TMainForm : public QMainWindow {
   // The last piece of work that re-checked a recorded digest, for Add Check
   // Record; forgotten when the list is emptied.
   std::optional<CheckReport> lastCheck_;
-  QString verdict_;  // shown in place of the document's status text while set
+  QString verdict_;  // shown beside the document's status text until its next one
   DigestLineDelegate* delegate_ = nullptr;
   std::function<void(const std::string&, const std::string&)> errorBox_;
   std::function<bool()> ctrlKeyDown_;

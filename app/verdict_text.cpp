@@ -16,7 +16,7 @@ bool SaysWorkFinished(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> VerdictInPlaceOf(const CheckReport& report, const std::string& statusText) {
+std::optional<std::string> VerdictOfFinishedWork(const CheckReport& report, const std::string& statusText) {
   if (report.FilesChecked() == 0 || !SaysWorkFinished(statusText)) return std::nullopt;
   return CheckVerdict(report);
 }

@@ -1,6 +1,6 @@
-// What the status line says when a piece of work ends that re-checked at
-// least one recorded digest: the verdict of the check in one sentence, in
-// place of the text that said the work finished.
+// What the status line adds when a piece of work ends that re-checked at
+// least one recorded digest: the verdict of the check in one sentence,
+// beside the text that said the work finished.
 #pragma once
 
 #include <optional>
@@ -10,9 +10,9 @@
 
 namespace provendex {
 
-// The verdict to show in place of `statusText`, the document's last status
-// text at the end of the work; nothing when the work re-checked no recorded
+// The verdict to show beside `statusText`, the document's last status text
+// at the end of the work; nothing when the work re-checked no recorded
 // digest, or ended otherwise than by finishing (cancelled, an error).
-std::optional<std::string> VerdictInPlaceOf(const CheckReport& report, const std::string& statusText);
+std::optional<std::string> VerdictOfFinishedWork(const CheckReport& report, const std::string& statusText);
 
 }  // namespace provendex

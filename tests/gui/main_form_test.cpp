@@ -177,10 +177,11 @@ TEST_F(MainFormTest, MenusHoldTheItemsInOrderWithTheirShortcuts) {
   };
   using Items = std::vector<std::pair<QString, QString>>;
   QList<QAction*> bar = form_->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 3);
+  ASSERT_EQ(bar.size(), 4);
   EXPECT_EQ(bar[0]->text(), "&File");
   EXPECT_EQ(bar[1]->text(), "&List");
-  EXPECT_EQ(bar[2]->text(), "&Help");
+  EXPECT_EQ(bar[2]->text(), "&View");
+  EXPECT_EQ(bar[3]->text(), "&Help");
   EXPECT_EQ(itemsOf(form_->FileMenu), (Items{{"&Open...", ""},
                                              {"O&pen Without Processing...", ""},
                                              {"&Save", "Ctrl+S"},
@@ -195,7 +196,8 @@ TEST_F(MainFormTest, MenusHoldTheItemsInOrderWithTheirShortcuts) {
                                              {"&Recalculate", "Ctrl+R"},
                                              {"-", ""},
                                              {"&Copy to Clipboard", "Ctrl+C"},
-                                             {"Calculate List &Digest", ""}}));
+                                             {"Calculate List &Digest", ""},
+                                             {"Add Check &Record", ""}}));
   EXPECT_EQ(itemsOf(form_->HelpMenu), (Items{{"&Help...", ""}, {"&About...", ""}}));
   EXPECT_EQ(itemsOf(form_->PopupMenu), (Items{{"&Remove", ""},
                                               {"Clear &Marker", ""},

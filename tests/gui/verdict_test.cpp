@@ -62,6 +62,10 @@ class VerdictTest : public ::testing::Test {
 
   DigestDocument& Doc() { return form_->Document(); }
   std::string Status() { return form_->StatusText->text().toStdString(); }
+  std::string Verdict() {
+    EXPECT_EQ(form_->VerdictText->isVisibleTo(form_.get()), !form_->VerdictText->text().isEmpty());
+    return form_->VerdictText->text().toStdString();
+  }
   std::string PathOf(const std::string& name) { return (folder_ / name).string(); }
   int LineOf(const std::string& name) { return Doc().FindEntry(PathOf(name)); }
 
@@ -130,22 +134,35 @@ TEST_F(VerdictTest, ViewMenuStandsBetweenListAndHelpWithItsShortcuts) {
 TEST_F(VerdictTest, StatusLineGivesTheVerdictOfWorkThatRecheckedAndOnlyThen) {
   for (const char* name : {"a", "b"}) WriteFile(folder_ / name, name);
   Drop({folder_.string()});
-  EXPECT_EQ(Status(), "Finished") << "files digested for the first time are no check";
+  EXPECT_EQ(Status(), "Finished");
+  EXPECT_EQ(Verdict(), "") << "files digested for the first time are no check";
 
   WriteFile(folder_ / "b", "changed");
   fs::remove(folder_ / "a");
   WriteFile(folder_ / "c", "new");
   Drop({folder_.string(), PathOf("a")});
-  EXPECT_EQ(Status(), "2 files checked: 1 changed, 1 missing, 1 new");
+  EXPECT_EQ(Status(), "Finished");
+  EXPECT_EQ(Verdict(), "2 files checked: 1 changed, 1 missing, 1 new");
 
   form_->ListRecalculateMIClick();
-  EXPECT_EQ(Status(), "3 files checked: 1 missing");
+  EXPECT_EQ(Status(), "Recalculate finished");
+  EXPECT_EQ(Verdict(), "3 files checked: 1 missing");
+
+  // Opening a list re-checks it: the verdict stands beside the new current file.
+  const std::string list = (root_ / "list.md5").string();
+  ASSERT_TRUE(Doc().SaveDigestList(list, "", false));
+  front_.answers.push_back(true);
+  front_.filesToOpen.push_back(list);
+  form_->FileOpenMIClick();
+  EXPECT_EQ(Status(), "Current file is now " + list);
+  EXPECT_EQ(Verdict(), "3 files checked: 1 missing");
 
   // The next status text ends the verdict.
   Doc().DeselectAll();
   Doc().SetSelected(LineOf("b"), true);
   form_->PopupClearMarkerMIClick();
   EXPECT_EQ(Status(), "Change markers cleared");
+  EXPECT_EQ(Verdict(), "");
 }
 
 TEST_F(VerdictTest, FilterShowsChangedMissingAndNewLinesAndFollowsRewrites) {
