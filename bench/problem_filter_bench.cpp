@@ -1,8 +1,9 @@
-// Showing only the problem lines of a list of 1,000,000 lines (1% changed,
-// 0.5% unreadable, 1% new in the last check), and showing every line again.
+// Showing only the problem lines of a list of 1,000,000 lines: 0.5% with the
+// error text and 1% new in the last check, 15,000 shown. (The list file marks
+// 1% changed too, but reading without processing loads "*" as ":", so those
+// lines are not problems; every line is looked at all the same.)
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
