@@ -52,6 +52,24 @@ QVariant DigestListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+void DigestListModel::ShowThrough(QAbstractProxyModel* proxy) {
+  if (proxy_) disconnect(proxy_, nullptr, this, nullptr);
+  proxy_ = proxy;
+  if (proxy_) {
+    const auto changing = [this] { ++proxyRowsChanging_; };
+    const auto changed = [this] { --proxyRowsChanging_; };
+    connect(proxy_, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+    connect(proxy_, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(proxy_, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
+    connect(proxy_, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+    connect(proxy_, &QAbstractItemModel::modelReset, this, [this] {
+      --proxyRowsChanging_;
+      ScheduleSelectionSync();
+    });
+  }
+}
+
 void DigestListModel::AttachSelectionModel(QItemSelectionModel* selectionModel) {
   if (selectionModel_) disconnect(selectionModel_, nullptr, this, nullptr);
   selectionModel_ = selectionModel;
@@ -62,17 +80,29 @@ void DigestListModel::AttachSelectionModel(QItemSelectionModel* selectionModel) 
   SyncSelectionToView();
 }
 
+const QAbstractItemModel& DigestListModel::ViewModel() const {
+  if (proxy_) return *proxy_;
+  return *this;
+}
+
+int DigestListModel::DocumentRow(int viewRow) const {
+  return proxy_ ? proxy_->mapToSource(proxy_->index(viewRow, 0)).row() : viewRow;
+}
+
 void DigestListModel::ViewSelectionChanged(const QItemSelection& selected,
                                            const QItemSelection& deselected) {
-  if (writingToView_) return;
+  if (writingToView_ || proxyRowsChanging_ > 0) return;
   writingToDocument_ = true;
-  const int count = document_.Count();
-  for (const QItemSelectionRange& range : deselected)
-    for (int row = range.top(); row <= range.bottom() && row < count; ++row)
-      document_.SetSelected(row, false);
-  for (const QItemSelectionRange& range : selected)
-    for (int row = range.top(); row <= range.bottom() && row < count; ++row)
-      document_.SetSelected(row, true);
+  const int count = ViewModel().rowCount();
+  const auto write = [&](const QItemSelection& ranges, bool flag) {
+    for (const QItemSelectionRange& range : ranges)
+      for (int row = range.top(); row <= range.bottom() && row < count; ++row) {
+        const int line = DocumentRow(row);
+        if (line >= 0) document_.SetSelected(line, flag);
+      }
+  };
+  write(deselected, false);
+  write(selected, true);
   writingToDocument_ = false;
 }
 
@@ -80,13 +110,15 @@ void DigestListModel::SyncSelectionToView() {
   if (!selectionSyncPending_ || !selectionModel_) return;
   selectionSyncPending_ = false;
   QItemSelection selection;
-  const int count = document_.Count();
+  const QAbstractItemModel& viewModel = ViewModel();
+  const int count = viewModel.rowCount();
+  const auto selectedAt = [&](int row) { return document_.Selected(DocumentRow(row)); };
   if (document_.SelectedCount() > 0) {
     for (int row = 0; row < count; ++row) {
-      if (!document_.Selected(row)) continue;
+      if (!selectedAt(row)) continue;
       int last = row;
-      while (last + 1 < count && document_.Selected(last + 1)) ++last;
-      selection.append(QItemSelectionRange(index(row), index(last)));
+      while (last + 1 < count && selectedAt(last + 1)) ++last;
+      selection.append(QItemSelectionRange(viewModel.index(row, 0), viewModel.index(last, 0)));
       row = last;
     }
   }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QAbstractProxyModel>
 #include <QItemSelectionModel>
 #include <QPointer>
 
@@ -41,8 +42,16 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-  // The selection model of the view that shows this model.
+  // The view shows this model through `proxy`, whose rows are mapped to the
+  // document's lines; a line the proxy hides keeps its selection flag as it
+  // is. Called before the view takes the proxy, so that this model hears of
+  // rows the proxy hides before the view's selection model drops them.
+  void ShowThrough(QAbstractProxyModel* proxy);
+  // The selection model of the view that shows this model (or its proxy).
   void AttachSelectionModel(QItemSelectionModel* selectionModel);
+  // Gives the view the document's selection again at the next turn of the
+  // event loop (after the proxy showed other rows).
+  void ResyncSelection() { ScheduleSelectionSync(); }
   // Applies the document's pending selection changes to the view now.
   void SyncSelectionToView();
   // The length in bytes of the longest line shown since the list was last
@@ -70,9 +79,13 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   void ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void NoteLineLength(int row);
   void ScheduleSelectionSync();
+  // The model the view shows, and the document's line of one of its rows.
+  const QAbstractItemModel& ViewModel() const;
+  int DocumentRow(int viewRow) const;
 
   DigestDocument& document_;
   QPointer<QItemSelectionModel> selectionModel_;
+  QPointer<QAbstractProxyModel> proxy_;
   int pendingInsertFirst_ = 0;
   int pendingInsertLast_ = -1;
   int longestLine_ = 0;
@@ -83,6 +96,9 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   // rows come and go (the selection model then reports rows it drops on its
   // own): the view's selection signals are not sent back.
   bool writingToView_ = false;
+  // Set while the proxy shows or hides rows: the selection model drops the
+  // hidden ones, which the document keeps selected.
+  int proxyRowsChanging_ = 0;
   bool selectionSyncPending_ = false;
   bool selectionSyncScheduled_ = false;
 };

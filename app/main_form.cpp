@@ -16,15 +16,19 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <ctime>
+
 #include "byte_text.h"
 #include "digest_line_delegate.h"
 #include "digest_list_model.h"
+#include "problem_filter_model.h"
 #include "provendex/command_line.h"
 #include "provendex/commands.h"
 #include "provendex/parallel_digest_provider.h"
 #include "qel_drop_file.h"
 #include "qt_front_end.h"
 #include "resources.h"
+#include "verdict_text.h"
 
 namespace provendex {
 
@@ -144,6 +148,24 @@ void TMainForm::createActions() {
   makeAction(ListCalculateListDigestMI, "Calculate List &Digest", "ListCalculateListDigestMI",
              &TMainForm::MD5thelistMIClick);
 
+  makeAction(ListAddCheckRecordMI, "Add Check &Record", "ListAddCheckRecordMI",
+             &TMainForm::ListAddCheckRecordMIClick);
+
+  // The View menu changes only what the list shows, never the document, and
+  // stays live while a command runs.
+  ViewShowOnlyProblemsMI = new QAction(tr("Show &Only Problems"), this);
+  ViewShowOnlyProblemsMI->setObjectName(QStringLiteral("ViewShowOnlyProblemsMI"));
+  ViewShowOnlyProblemsMI->setCheckable(true);
+  connect(ViewShowOnlyProblemsMI, &QAction::toggled, this, &TMainForm::ViewShowOnlyProblemsMIClick);
+  ViewNextProblemMI = new QAction(tr("&Next Problem"), this);
+  ViewNextProblemMI->setObjectName(QStringLiteral("ViewNextProblemMI"));
+  ViewNextProblemMI->setShortcut(QKeySequence(Qt::Key_F8));
+  connect(ViewNextProblemMI, &QAction::triggered, this, &TMainForm::ViewNextProblemMIClick);
+  ViewPreviousProblemMI = new QAction(tr("&Previous Problem"), this);
+  ViewPreviousProblemMI->setObjectName(QStringLiteral("ViewPreviousProblemMI"));
+  ViewPreviousProblemMI->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
+  connect(ViewPreviousProblemMI, &QAction::triggered, this, &TMainForm::ViewPreviousProblemMIClick);
+
   makeAction(HelpHelpMI, "&Help...", "HelpHelpMI", &TMainForm::HelpMIClick);
   makeAction(HelpAboutMI, "&About...", "HelpAboutMI", &TMainForm::HelpAboutMIClick);
 
@@ -180,6 +202,13 @@ void TMainForm::createMenus() {
   N1 = ListMenu->addSeparator();
   ListMenu->addAction(ListCopyToClipboardMI);
   ListMenu->addAction(ListCalculateListDigestMI);
+  ListMenu->addAction(ListAddCheckRecordMI);
+
+  ViewMenu = menuBar()->addMenu(tr("&View"));
+  ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+  ViewMenu->addAction(ViewShowOnlyProblemsMI);
+  ViewMenu->addAction(ViewNextProblemMI);
+  ViewMenu->addAction(ViewPreviousProblemMI);
 
   HelpMenu = menuBar()->addMenu(tr("&Help"));
   HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
@@ -196,6 +225,10 @@ void TMainForm::createMenus() {
 
 void TMainForm::createListView() {
   model_ = new DigestListModel(*document_, this);
+  shownLines_ = new ProblemFilterModel(*document_, model_, this);
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (document_->Count() == 0) ForgetLastCheck();
+  });
   delegate_ = new DigestLineDelegate(this);
 
   Md5List = new QListView(this);
@@ -213,7 +246,10 @@ void TMainForm::createListView() {
   model_->AttachSelectionModel(Md5List->selectionModel());
   connect(model_, &DigestListModel::LongestLineGrew, delegate_, &DigestLineDelegate::LongestLineGrew);
   connect(Md5List, &QWidget::customContextMenuRequested, this, &TMainForm::ShowListContextMenu);
-  connect(model_, &DigestListModel::StatusTextUpdated, this, [this] { ScheduleStatusUpdate(); });
+  connect(model_, &DigestListModel::StatusTextUpdated, this, [this] {
+    verdict_.clear();
+    ScheduleStatusUpdate();
+  });
   connect(model_, &DigestListModel::CaptionUpdated, this, [this] { ScheduleStatusUpdate(); });
   setCentralWidget(Md5List);
   Md5List->setFocus();
@@ -229,6 +265,11 @@ void TMainForm::createStatusBar(WorkClock clock) {
   StatusText->setMinimumWidth(1);
   StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   StatusBar->addWidget(StatusText, 1);
+  VerdictText = new QLabel(this);
+  VerdictText->setObjectName(QStringLiteral("VerdictText"));
+  VerdictText->setTextFormat(Qt::PlainText);
+  VerdictText->hide();
+  StatusBar->addWidget(VerdictText);
 
   WorkDisplay = new WorkProgressBar(std::move(clock), this);
   StatusBar->addPermanentWidget(WorkDisplay);
@@ -267,6 +308,7 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
     ShowError("Unknown error");
   }
   SetBusy(false);
+  if (succeeded && !document_->Working()) NoteWorkEnded();
   ApplyDocumentState();
   return succeeded;
 }
@@ -295,6 +337,8 @@ void TMainForm::ScheduleStatusUpdate() {
 void TMainForm::ApplyDocumentState() {
   statusUpdateScheduled_ = false;
   StatusText->setText(FromBytes(document_->StatusText()));
+  VerdictText->setText(verdict_);
+  VerdictText->setVisible(!verdict_.isEmpty());
   // The application title (the caption of the boxes) is the document's; it
   // is not made the application's display name, which would be appended to
   // the titles of other windows.
@@ -353,6 +397,97 @@ void TMainForm::CopytoclipboardMIClick() {
 }
 
 void TMainForm::MD5thelistMIClick() { RunCommand([this] { commands::CalculateListDigest(*document_); }); }
+
+void TMainForm::ListAddCheckRecordMIClick() {
+  RunCommand([this] {
+    if (!lastCheck_) {
+      frontEnd_->InformationBox("No check has been made yet: there is nothing to record.",
+                                document_->ApplicationTitle());
+      return;
+    }
+    document_->AddCommentLine(CheckRecordLine(*lastCheck_, std::time(nullptr), PROVENDEX_RECORD_VERSION));
+  });
+}
+
+void TMainForm::NoteWorkEnded() {
+  const CheckReport& report = document_->CheckReportOfWork();
+  const std::optional<std::string> verdict = VerdictOfFinishedWork(report, document_->StatusText());
+  // Only a check that finished is the last check: a cancelled one is partial.
+  if (!verdict) return;
+  lastCheck_ = report;
+  std::vector<std::string> newPaths;
+  for (const CheckFinding& finding : report.findings)
+    if (finding.outcome == CheckOutcome::New) newPaths.push_back(finding.path);
+  KeepingCurrentLine([&] { shownLines_->SetNewPaths(std::move(newPaths)); });
+  verdict_ = FromBytes(*verdict);
+}
+
+void TMainForm::ForgetLastCheck() {
+  lastCheck_.reset();
+  shownLines_->SetNewPaths({});
+}
+
+// --- View menu ---------------------------------------------------------------------
+
+void TMainForm::ViewShowOnlyProblemsMIClick(bool on) {
+  KeepingCurrentLine([&] { ShowOnlyProblems(on); });
+}
+
+// With the filter off the view shows the model itself, as it always did;
+// the filter comes between them only while it filters. The model hears of
+// the filter before the view does (see DigestListModel::ShowThrough).
+void TMainForm::ShowOnlyProblems(bool on) {
+  if (on == shownLines_->Filtering()) return;
+  QItemSelectionModel* before = Md5List->selectionModel();
+  model_->AttachSelectionModel(nullptr);
+  if (on) {
+    model_->ShowThrough(shownLines_);
+    shownLines_->SetFiltering(true);
+    Md5List->setModel(shownLines_);
+  } else {
+    shownLines_->SetFiltering(false);
+    model_->ShowThrough(nullptr);
+    Md5List->setModel(model_);
+  }
+  before->deleteLater();  // the view made it, and does not delete it
+  model_->AttachSelectionModel(Md5List->selectionModel());
+}
+
+// The view forgets its current row when the filter shows other lines; the
+// current line stays current, and in sight, when it is still shown.
+void TMainForm::KeepingCurrentLine(const std::function<void()>& refilter) {
+  const QModelIndex current = Md5List->currentIndex();
+  const int currentLine = current.isValid() ? shownLines_->SourceRow(current.row()) : -1;
+  refilter();
+  const int shownRow = currentLine >= 0 ? shownLines_->ProxyRow(currentLine) : -1;
+  if (shownRow >= 0) {
+    const QModelIndex again = Md5List->model()->index(shownRow, 0);
+    Md5List->selectionModel()->setCurrentIndex(again, QItemSelectionModel::NoUpdate);
+    Md5List->scrollTo(again);
+  }
+  model_->SyncSelectionToView();
+}
+
+void TMainForm::ViewNextProblemMIClick() { MoveToProblem(+1); }
+
+void TMainForm::ViewPreviousProblemMIClick() { MoveToProblem(-1); }
+
+// Makes the next problem line the current and only selected one of those
+// shown, as an arrow key would; a beep when there is none that way.
+void TMainForm::MoveToProblem(int step) {
+  const QModelIndex current = Md5List->currentIndex();
+  const int from = current.isValid() ? shownLines_->SourceRow(current.row())
+                                     : (step > 0 ? -1 : document_->Count());
+  const int line = shownLines_->FindProblem(from, step);
+  const int row = line >= 0 ? shownLines_->ProxyRow(line) : -1;
+  if (row < 0) {
+    QApplication::beep();
+    return;
+  }
+  const QModelIndex target = Md5List->model()->index(row, 0);
+  Md5List->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+  Md5List->scrollTo(target);
+}
 
 // --- Help menu ---------------------------------------------------------------------
 
@@ -430,6 +565,7 @@ void TMainForm::DropFileEndFileDrop(TQelDropFile& /*sender*/) {
   }
   dropWork_.reset();
   reportingDrop_ = false;
+  if (!dropFailed_) NoteWorkEnded();
   ApplyDocumentState();
 }
 

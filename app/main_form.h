@@ -40,6 +40,7 @@ namespace provendex {
 class DigestLineDelegate;
 class DigestListModel;
 class ParallelDigestProvider;
+class ProblemFilterModel;
 class QtFrontEnd;
 class TQelDropFile;
 
@@ -76,6 +77,9 @@ class TMainForm : public QMainWindow {
 
   DigestDocument& Document() { return *document_; }
   DigestListModel& Model() { return *model_; }
+  // The problem filter: while it filters, the list view shows it in place of
+  // the model; otherwise it passes every line through.
+  ProblemFilterModel& ShownLines() { return *shownLines_; }
   bool Busy() const { return busy_; }
 
   // Start-up (main.cpp): the windows the Help and About commands show, and
@@ -98,6 +102,7 @@ class TMainForm : public QMainWindow {
   QListView* Md5List = nullptr;
   QStatusBar* StatusBar = nullptr;
   QLabel* StatusText = nullptr;  // the status line's one text
+  QLabel* VerdictText = nullptr;  // beside it: the verdict of the last check, while it stands
   WorkProgressBar* WorkDisplay = nullptr;  // right of it while long work runs
   TQelDropFile* DropFile = nullptr;
   QMenu* PopupMenu = nullptr;
@@ -122,6 +127,11 @@ class TMainForm : public QMainWindow {
   QAction* N1 = nullptr;
   QAction* ListCopyToClipboardMI = nullptr;
   QAction* ListCalculateListDigestMI = nullptr;
+  QAction* ListAddCheckRecordMI = nullptr;
+  QMenu* ViewMenu = nullptr;
+  QAction* ViewShowOnlyProblemsMI = nullptr;
+  QAction* ViewNextProblemMI = nullptr;
+  QAction* ViewPreviousProblemMI = nullptr;
   QMenu* HelpMenu = nullptr;
   QAction* HelpHelpMI = nullptr;
   QAction* HelpAboutMI = nullptr;
@@ -140,6 +150,10 @@ class TMainForm : public QMainWindow {
   void ListRecalculateMIClick();
   void CopytoclipboardMIClick();
   void MD5thelistMIClick();
+  void ListAddCheckRecordMIClick();
+  void ViewShowOnlyProblemsMIClick(bool on);
+  void ViewNextProblemMIClick();
+  void ViewPreviousProblemMIClick();
   void HelpMIClick();
   void HelpAboutMIClick();
   void PopupRemoveMIClick();
@@ -173,6 +187,14 @@ class TMainForm : public QMainWindow {
   void ShowListContextMenu(const QPoint& viewportPosition);
   void ScheduleStatusUpdate();
   void ApplyDocumentState();
+  // A piece of work ended: a check it made becomes the last check, and its
+  // verdict stands in the status line until the next status text.
+  void NoteWorkEnded();
+  void ForgetLastCheck();
+  void MoveToProblem(int step);
+  void KeepingCurrentLine(const std::function<void()>& refilter);
+  // The view shows the model itself, or the problem lines through the filter.
+  void ShowOnlyProblems(bool on);
   void FinishStartUp();
   void ApplyDesignedFrameSize();
 
@@ -182,6 +204,11 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<ParallelDigestProvider> ownDigestProvider_;
   std::unique_ptr<DigestDocument> document_;
   DigestListModel* model_ = nullptr;
+  ProblemFilterModel* shownLines_ = nullptr;
+  // The last piece of work that re-checked a recorded digest, for Add Check
+  // Record; forgotten when the list is emptied.
+  std::optional<CheckReport> lastCheck_;
+  QString verdict_;  // shown beside the document's status text until its next one
   DigestLineDelegate* delegate_ = nullptr;
   std::function<void(const std::string&, const std::string&)> errorBox_;
   std::function<bool()> ctrlKeyDown_;

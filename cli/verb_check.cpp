@@ -74,21 +74,7 @@ void PrintJson(const CheckReport& report, const std::string& list, const std::st
 
 // "photos.md5: 10,000 files checked: all unchanged", or the problems.
 std::string Summary(const CheckReport& report, std::uint64_t linesNotUnderstood, const std::string& list) {
-  std::string text = list + ": " + CountOf(report.FilesChecked(), "file", "files") + " checked: ";
-  if (!report.HasProblems() && linesNotUnderstood == 0) return text + "all unchanged";
-  std::vector<std::string> parts;
-  if (report.changed > 0) parts.push_back(GroupedCount(report.changed) + " changed");
-  if (report.missing > 0) parts.push_back(GroupedCount(report.missing) + " missing");
-  if (report.unreadable > 0) parts.push_back(GroupedCount(report.unreadable) + " unreadable");
-  if (report.added > 0) parts.push_back(GroupedCount(report.added) + " new");
-  if (report.unlistedFolders > 0) {
-    parts.push_back(CountOf(report.unlistedFolders, "unlisted folder", "unlisted folders"));
-  }
-  if (linesNotUnderstood > 0) {
-    parts.push_back(CountOf(linesNotUnderstood, "line not understood", "lines not understood"));
-  }
-  for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? ", " : "") + parts[i];
-  return text;
+  return list + ": " + CheckVerdict(report, linesNotUnderstood);
 }
 
 void TellUnlistedFolders(const CheckReport& report, const std::string& absoluteList) {

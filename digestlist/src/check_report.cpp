@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 namespace provendex {
 
@@ -72,6 +73,32 @@ std::string CheckRecordLine(const CheckReport& report, std::time_t when, std::st
   line.append(std::to_string(report.unreadable)).append(" unreadable, ");
   line.append(std::to_string(report.added)).append(" new");
   return line;
+}
+
+namespace {
+
+std::string CountOf(std::uint64_t count, std::string_view singular, std::string_view plural) {
+  return GroupedCount(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
+}  // namespace
+
+std::string CheckVerdict(const CheckReport& report, std::uint64_t linesNotUnderstood) {
+  std::string text = CountOf(report.FilesChecked(), "file", "files") + " checked: ";
+  if (!report.HasProblems() && linesNotUnderstood == 0) return text + "all unchanged";
+  std::vector<std::string> parts;
+  if (report.changed > 0) parts.push_back(GroupedCount(report.changed) + " changed");
+  if (report.missing > 0) parts.push_back(GroupedCount(report.missing) + " missing");
+  if (report.unreadable > 0) parts.push_back(GroupedCount(report.unreadable) + " unreadable");
+  if (report.added > 0) parts.push_back(GroupedCount(report.added) + " new");
+  if (report.unlistedFolders > 0) {
+    parts.push_back(CountOf(report.unlistedFolders, "unlisted folder", "unlisted folders"));
+  }
+  if (linesNotUnderstood > 0) {
+    parts.push_back(CountOf(linesNotUnderstood, "line not understood", "lines not understood"));
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? ", " : "") + parts[i];
+  return text;
 }
 
 std::string GroupedCount(std::uint64_t value) {

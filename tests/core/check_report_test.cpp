@@ -174,6 +174,32 @@ TEST(CheckRecordLine, IsOneCommentLineInUtcWithPlainCounts) {
             "1 missing, 2 unreadable, 1234 new");
 }
 
+TEST(CheckVerdict, NamesOnlyTheOutcomesThatOccurred) {
+  struct Case {
+    CheckReport report;
+    std::string verdict;
+  };
+  const auto made = [](std::uint64_t unchanged, std::uint64_t changed, std::uint64_t missing,
+                       std::uint64_t unreadable, std::uint64_t added, std::uint64_t folders) {
+    CheckReport report;
+    report.unchanged = unchanged;
+    report.changed = changed;
+    report.missing = missing;
+    report.unreadable = unreadable;
+    report.added = added;
+    report.unlistedFolders = folders;
+    return report;
+  };
+  const std::vector<Case> cases = {
+      {made(80000, 0, 0, 0, 0, 0), "80,000 files checked: all unchanged"},
+      {made(1, 0, 0, 0, 0, 0), "1 file checked: all unchanged"},
+      {made(79997, 2, 1, 0, 3, 0), "80,000 files checked: 2 changed, 1 missing, 3 new"},
+      {made(0, 0, 0, 1200, 0, 1), "1,200 files checked: 1,200 unreadable, 1 unlisted folder"},
+      {made(5, 0, 0, 0, 0, 2), "5 files checked: 2 unlisted folders"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckVerdict(c.report), c.verdict);
+}
+
 TEST(GroupedCount, SeparatesThousandsWithCommas) {
   const std::vector<std::pair<std::uint64_t, std::string>> cases = {
       {0, "0"}, {999, "999"}, {1000, "1,000"}, {10000, "10,000"}, {1234567, "1,234,567"}};

@@ -72,6 +72,12 @@ CheckOutcome FileOutcome(const std::string& path, bool digested, bool hadReferen
 // the epoch; the caller's clock, so tests fix it.
 std::string CheckRecordLine(const CheckReport& report, std::time_t when, std::string_view version);
 
+// The verdict of a check in one sentence a person reads: "10,000 files
+// checked: all unchanged", or "10,000 files checked: 2 changed, 1 missing,
+// 3 new" (only the outcomes that occurred, unlisted folders and then lines
+// of the list not understood last).
+std::string CheckVerdict(const CheckReport& report, std::uint64_t linesNotUnderstood = 0);
+
 // "10,000": groups of three digits separated by ",", whatever the locale,
 // for sentences a person reads.
 std::string GroupedCount(std::uint64_t value);
