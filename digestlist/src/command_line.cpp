@@ -91,8 +91,12 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
       continue;
     }
     const std::uint64_t notUnderstoodBefore = doc.Report().linesNotUnderstood;
+    const std::uint64_t refusedBefore = doc.Report().listsOfAnotherDigest;
     doc.OpenDigestFile(path, mode.updateMode);
     if (!mode.batch) continue;
+    // A list of another digest was refused, and said to be: writing it back
+    // would put this list in its place.
+    if (doc.Report().listsOfAnotherDigest > refusedBefore) continue;
     // A list whose reading was cancelled part-way is not written back: the
     // lines not yet read would be lost from it.
     if (doc.CancelRequested()) break;
