@@ -17,6 +17,7 @@
 #include "provendex/digest_document.h"
 #include "signals.h"
 #include "usage.h"
+#include "verb_export.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ bool PrintList(const provendex::DigestDocument& doc) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "export") {
+    return provendex::cli::RunExport(std::vector<std::string>(argv, argv + argc));
+  }
   // The timestamp text and lower-casing follow the user's locale.
   std::setlocale(LC_ALL, "");
   provendex::cli::IgnoreFileSizeLimitSignal();

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "provendex/list_layout.h"
+
 namespace provendex {
 
 // How far a piece of work (a folder, a list, the command line) has come.
@@ -32,6 +34,10 @@ class FrontEnd {
   // The save dialog ("Save digest list") offering `fileName`; the chosen full
   // path (overwrite already confirmed), or nothing.
   virtual std::optional<std::string> ChooseFileToSave(const std::string& fileName) = 0;
+  // The layout of the file type chosen in the save dialog last accepted: the
+  // program's own ("MD5 files"), or GNU for "md5sum list" (which keeps a BSD
+  // tag list in its own form); nothing for a type that names no layout.
+  virtual std::optional<ListLayout> ChosenSaveLayout() const { return std::nullopt; }
   // Runs every pending window message once (repaints, commands, drops).
   virtual void ProcessPendingMessages() = 0;
   // A batch run has ended: the main window closes and the program ends.
