@@ -46,8 +46,11 @@ CommandLineMode SelectCommandLineMode(const std::vector<std::string>& arguments)
 
 namespace {
 
+// A ".md5" file in any letter case, or one of the names md5sum's lists go
+// by, which the desktop entry claims as well.
 bool IsListFile(const std::string& path, PathRules rules) {
-  return ExtensionPart(LowerCased(path), rules) == ".md5";
+  const std::string name = FileNamePart(path, rules);
+  return ExtensionPart(LowerCased(path), rules) == ".md5" || name == "MD5SUMS" || name == "md5sum.txt";
 }
 
 bool IsFolder(const std::string& path) {
