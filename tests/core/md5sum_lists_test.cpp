@@ -287,5 +287,22 @@ TEST_F(Md5sumListTest, LinesAnMd5sumListCannotHoldAreNamed) {
   EXPECT_EQ(doc.Report().linesNotStored, 2u);
 }
 
+// The names md5sum's lists go by are lists on the command line; any other
+// name without ".md5" is a file to digest.
+TEST_F(Md5sumListTest, MD5SUMSAndMd5sumTxtAreListsOnTheCommandLine) {
+  Write("a", "abc");
+  for (const std::string name : {"MD5SUMS", "md5sum.txt"}) {
+    SCOPED_TRACE(name);
+    DigestDocument doc(front_, Options());
+    ProcessCommandLine(doc, {"provendex", WriteList(name, kAbcDigest + "  a\n")});
+    EXPECT_EQ(Lines(doc), std::vector<std::string>{DigestLine(kAbcDigest, ':', kFixedTimestamp, At("a"))});
+  }
+  DigestDocument doc(front_, Options());
+  const std::string other = WriteList("MD5SUMS.old", kAbcDigest + "  a\n");
+  ProcessCommandLine(doc, {"provendex", other});
+  ASSERT_EQ(doc.Count(), 1);
+  EXPECT_EQ(LinePath(doc.Line(0)), other);
+}
+
 }  // namespace
 }  // namespace provendex::testing
