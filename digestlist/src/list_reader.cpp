@@ -91,35 +91,38 @@ std::string ForeignComment(const std::string& text) {
   return text;
 }
 
-// What one line of a file means, by the file's layout.
-struct LineMeaning {
-  enum Kind { Nothing, Comment, Entry, NotUnderstood } kind = Nothing;
-  std::optional<ListEntry> entry;  // a GNU or BSD entry
-};
+// What one line of a file is, by the file's layout.
+enum class LineMeaning { Nothing, Comment, Entry, NotUnderstood };
 
-LineMeaning ForeignLineMeaning(const ListFormat& format, const ListLine& line) {
-  if (line.length == 0) return {};
-  if (!line.Whole()) return {LineMeaning::NotUnderstood, std::nullopt};
-  if (std::optional<ListEntry> entry = ReadEntry(format, line.text)) {
-    return {LineMeaning::Entry, std::move(entry)};
-  }
+// A line of a GNU or BSD list; an entry is taken apart into `entry`.
+LineMeaning ForeignLineMeaning(const ListFormat& format, const ListLine& line, ListEntry& entry) {
+  if (line.length == 0) return LineMeaning::Nothing;
+  if (!line.Whole()) return LineMeaning::NotUnderstood;
+  if (ReadEntryInto(format, line.text, entry)) return LineMeaning::Entry;
   switch (ClassifyLine(line.text).kind) {
-    case LineKind::Blank: return {};
-    case LineKind::Comment: return {LineMeaning::Comment, std::nullopt};
-    default: return {LineMeaning::NotUnderstood, std::nullopt};
+    case LineKind::Blank: return LineMeaning::Nothing;
+    case LineKind::Comment: return LineMeaning::Comment;
+    default: return LineMeaning::NotUnderstood;
   }
 }
 
 // The program's own layout, read by position as it always has been: only a
 // line with no path is not taken, and an empty one is no loss.
 LineMeaning OwnLineMeaning(const ListLine& line) {
-  if (!line.tooLong && IsCommentLine(line.text)) return {LineMeaning::Comment, std::nullopt};
-  if (!line.tooLong && !LinePath(line.text).empty()) return {LineMeaning::Entry, std::nullopt};
-  return {line.length == 0 ? LineMeaning::Nothing : LineMeaning::NotUnderstood, std::nullopt};
+  if (!line.tooLong && IsCommentLine(line.text)) return LineMeaning::Comment;
+  if (!line.tooLong && !LinePath(line.text).empty()) return LineMeaning::Entry;
+  return line.length == 0 ? LineMeaning::Nothing : LineMeaning::NotUnderstood;
 }
 
-LineMeaning MeaningOf(const ListFormat& format, const ListLine& line) {
-  return format.layout == ListLayout::Provendex ? OwnLineMeaning(line) : ForeignLineMeaning(format, line);
+bool IsOwnLayout(const ListFormat& format) { return format.layout == ListLayout::Provendex; }
+
+LineMeaning MeaningOf(const ListFormat& format, const ListLine& line, ListEntry& entry) {
+  return IsOwnLayout(format) ? OwnLineMeaning(line) : ForeignLineMeaning(format, line, entry);
+}
+
+// The name an entry line records, in either layout.
+std::string_view RecordedName(const ListFormat& format, const ListLine& line, const ListEntry& entry) {
+  return IsOwnLayout(format) ? LinePath(line.text) : std::string_view(entry.name);
 }
 
 // The full paths the list file names, in order, for a provider that digests
@@ -133,11 +136,11 @@ std::vector<std::string> RecordedPaths(const std::string& path, const NameBase& 
   const std::optional<ListFormat> format = DecideLayout(reader);
   if (!format) return paths;
   ListLine line;
+  ListEntry entry;
   for (bool more = true; more;) {
     more = reader.ReadLine(line);
-    const LineMeaning meaning = MeaningOf(*format, line);
-    if (meaning.kind != LineMeaning::Entry) continue;
-    paths.push_back(FullPath(base, meaning.entry ? std::string_view(meaning.entry->name) : LinePath(line.text)));
+    if (MeaningOf(*format, line, entry) != LineMeaning::Entry) continue;
+    paths.push_back(FullPath(base, RecordedName(*format, line, entry)));
   }
   return paths;
 }
@@ -185,29 +188,29 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
 
   ListLine read;
   const std::string& line = read.text;
+  ListEntry entry;
   NotUnderstoodLines notUnderstood;
   std::uint64_t linesTaken = 0;
   bool more = true;
   while (more && !doc.CancelRequested()) {
     more = reader.ReadLine(read);
-    const LineMeaning meaning = MeaningOf(format, read);
-    notUnderstood.Note(meaning.kind != LineMeaning::NotUnderstood);
-    if (meaning.kind == LineMeaning::Comment) {
+    const LineMeaning meaning = MeaningOf(format, read, entry);
+    notUnderstood.Note(meaning != LineMeaning::NotUnderstood);
+    if (meaning == LineMeaning::Comment) {
       ++linesTaken;
-      doc.AddCommentLine(format.layout == ListLayout::Provendex ? line : ForeignComment(line));
+      doc.AddCommentLine(IsOwnLayout(format) ? line : ForeignComment(line));
       if (reading == Reading::ProcessEveryFile) doc.Front().ProcessPendingMessages();
       continue;
     }
-    if (meaning.kind == LineMeaning::Entry) {
+    if (meaning == LineMeaning::Entry) {
       ++linesTaken;
-      const ListEntry* entry = meaning.entry ? &*meaning.entry : nullptr;
-      const std::string fullPath = FullPath(base, entry ? std::string_view(entry->name) : LinePath(line));
+      const std::string fullPath = FullPath(base, RecordedName(format, read, entry));
+      const bool own = IsOwnLayout(format);
       if (reading == Reading::ProcessEveryFile) {
-        doc.ProcessFile(fullPath, entry ? entry->digest : std::string(LineDigest(line)), updateMode);
-      } else if (entry) {
-        doc.StoreEntry(fullPath, fileTimestamp, entry->digest);
+        doc.ProcessFile(fullPath, own ? std::string(LineDigest(line)) : entry.digest, updateMode);
       } else {
-        doc.StoreEntry(fullPath, LineTimestamp(line), LineDigest(line));
+        doc.StoreEntry(fullPath, own ? LineTimestamp(line) : std::string_view(fileTimestamp),
+                       own ? LineDigest(line) : std::string_view(entry.digest));
       }
     }
     // The empty line met at the end of the file, like any line without a
