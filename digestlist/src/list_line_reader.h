@@ -57,8 +57,10 @@ class ListLineReader {
   // towards the line's length but are not kept. A line longer than
   // kLongestListLine is read to its line feed without being stored, so its
   // length does not bound the memory it takes. Returns false when the end of
-  // the file came before any character (the line is then empty).
-  bool ReadLine(ListLine& line) {
+  // the file came before any character (the line is then empty). With
+  // `readPastTooLong` false, a line is returned as soon as it is known to be
+  // too long, its rest unread: for a look that reads no further than that.
+  bool ReadLine(ListLine& line, bool readPastTooLong = true) {
     line.text.clear();
     line.length = 0;
     line.tooLong = false;
@@ -89,6 +91,7 @@ class ListLineReader {
       }
       if (line.length == kLongestListLine) {
         line.tooLong = true;
+        if (!readPastTooLong) return true;
         continue;
       }
       ++line.length;

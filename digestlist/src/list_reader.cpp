@@ -24,8 +24,9 @@ namespace {
 enum class Reading { ProcessEveryFile, LoadRecordedLines };
 
 // Lines before the first digest line are few (a heading, blank lines). Past
-// these bounds the file is read in the program's own layout, as it always
-// was, so deciding never reads a large file twice.
+// these bounds, or at a line too long to take, the file is read in the
+// program's own layout, as it always was: deciding never reads much of a
+// large file twice.
 constexpr std::size_t kMostLinesBeforeLayout = 1000;
 constexpr std::size_t kMostBytesBeforeLayout = std::size_t{1} << 20;
 
@@ -39,12 +40,13 @@ std::optional<ListFormat> DecideLayout(ListLineReader& reader) {
   std::size_t lines = 0;
   std::size_t bytes = 0;
   for (bool more = true; more && lines < kMostLinesBeforeLayout && bytes < kMostBytesBeforeLayout;) {
-    more = reader.ReadLine(line);
+    more = reader.ReadLine(line, /*readPastTooLong=*/false);
     ++lines;
     bytes += line.length;
     // A line cut short by a NUL, or too long to take whole, is never a GNU
     // or BSD line; its head decides only as the program's own layout.
     if ((line.Whole() || HasProvendexLayout(line.text)) && decider.Feed(line.text)) break;
+    if (line.tooLong) break;
   }
   const ListFormat format = decider.decided() ? decider.format() : ListFormat{};
   const ListBytes taken = format.layout == ListLayout::Provendex ? ListBytes::Filtered : ListBytes::Raw;

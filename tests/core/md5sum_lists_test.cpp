@@ -144,6 +144,13 @@ TEST_F(Md5sumListTest, AListOfWhichNothingWasUnderstoodCountsAsNotOpened) {
   EXPECT_EQ(doc.Count(), 0);
   EXPECT_EQ(doc.Report().linesNotUnderstood, 2u);
   EXPECT_EQ(doc.Report().listOpenFailures, 1u);
+
+  // A line too long to take ends the look for the layout there: the file is
+  // read in the program's own layout, where a GNU line is no line.
+  doc.OpenDigestFileLessProcessing(WriteList("long.md5", std::string(kLongestListLine + 1, 'x') + "\n" +
+                                                             kAbcDigest + "  a\n"));
+  EXPECT_EQ(doc.Count(), 0);
+  EXPECT_EQ(front_.boxes.back().text, At("long.md5") + ": 2 lines were not understood (lines 1, 2)");
 }
 
 TEST_F(Md5sumListTest, AListOfAnotherDigestIsRefusedAndNeverWrittenBack) {
