@@ -49,7 +49,7 @@ class Md5sumOracleTest : public ListFileTest {
 
   static std::string Names() {
     std::string names;
-    for (const std::string& name : kAwkwardNames) names += " " + Quoted(name);
+    for (const std::string& name : kAwkwardNames) names.append(" ").append(Quoted(name));
     return names;
   }
 
@@ -133,7 +133,7 @@ TEST_F(Md5sumOracleTest, AnExportedListOfTheProgramsOwnLayoutPassesMd5sumCheck) 
   std::size_t count = 0;
   for (const std::string& name : kAwkwardNames) {
     if (name.find_first_of("\n\r") != std::string::npos) continue;
-    names += " " + Quoted(name);
+    names.append(" ").append(Quoted(name));
     ++count;
   }
   ASSERT_EQ(InTree("touch own.md5 && " + Cli() + " recalc" + names + " own.md5").status, 0) << ReadBytes(At("err"));
