@@ -64,12 +64,9 @@ struct NameBase {
 
 NameBase NameBaseOf(const DigestDocument& doc, const std::string& listPath) {
   const PathRules rules = doc.Settings().pathRules;
-  std::string folder = doc.Settings().listBaseFolder;
+  // A folder named without a separator at its end is still the folder.
+  const std::string folder = AsDirectoryPart(doc.Settings().listBaseFolder, rules);
   if (folder.empty()) return {DirectoryPart(listPath, rules), DrivePart(listPath, rules), rules};
-  // "/" is a separator under either rule set; a folder named without one at
-  // its end is still the folder.
-  const char separator = rules == PathRules::Posix ? '/' : '\\';
-  if (DirectoryPart(folder, rules) != folder) folder.push_back(separator);
   return {folder, DrivePart(folder, rules), rules};
 }
 

@@ -184,7 +184,11 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
   // the file then cannot be written.
   if (clearMarkers) ClearAllMarkers();
 
-  const WriteBase base = WriteBaseOf(basePath.empty() ? path : basePath, options_.pathRules);
+  // Lists read against a base folder are written against it too, so that
+  // their names keep the form they had.
+  const std::string baseFolder = AsDirectoryPart(options_.listBaseFolder, options_.pathRules);
+  const std::string& base = !basePath.empty() ? basePath : !baseFolder.empty() ? baseFolder : path;
+  const WriteBase writeBase = WriteBaseOf(base, options_.pathRules);
   FileReplacement file(path);
   const bool begun = file.Begin();
   ShowNotice(*this, file);
@@ -192,7 +196,7 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
 
   Omissions omissions;
   const auto append = [&file](std::string_view text) { return file.Append(text); };
-  if (!WriteLines(*this, listLayout_, base, append, omissions)) return false;
+  if (!WriteLines(*this, listLayout_, writeBase, append, omissions)) return false;
   const bool saved = file.Commit();
   ShowNotice(*this, file);
   if (!saved) return false;

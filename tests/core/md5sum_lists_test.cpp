@@ -193,6 +193,13 @@ TEST_F(Md5sumListTest, ABaseFolderResolvesTheRelativeNamesOfEveryList) {
   DigestDocument doc(front_, options);
   doc.OpenDigestFileLessProcessing(WriteList("own.md5", DigestLine(kAbcDigest, ':', kFixedTimestamp, "a") + "\r\n"));
   EXPECT_EQ(Lines(doc), std::vector<std::string>{DigestLine(kAbcDigest, ':', kFixedTimestamp, At("root/a"))});
+
+  // Written back, the names keep the form they had against that folder.
+  const std::string gnu = WriteList("info/x.md5sums", kAbcDigest + "  sub/b\n");
+  doc.Clear();
+  doc.OpenDigestFileLessProcessing(gnu);
+  ASSERT_TRUE(doc.SaveDigestList(gnu, "", false));
+  EXPECT_EQ(ReadBytes(gnu), kAbcDigest + "  sub/b\n");
 }
 
 TEST_F(Md5sumListTest, DigestingAheadIsToldTheEntriesOfTheDecidedLayout) {

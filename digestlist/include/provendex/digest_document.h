@@ -92,7 +92,8 @@ class DigestDocument {
     std::size_t lineLimit = SIZE_MAX;
     // When not empty, the folder that relative names in every list read are
     // resolved against, in place of the list file's own folder (lists
-    // written somewhere else, such as those naming files below "/").
+    // written somewhere else, such as those naming files below "/"); a save
+    // with no base path of its own writes names relative to it too.
     std::string listBaseFolder;
   };
 
