@@ -88,6 +88,7 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
   };
   document_ = std::make_unique<DigestDocument>(*frontEnd_, std::move(setup.documentOptions));
   if (ownFrontEnd_) ownFrontEnd_->SetApplicationTitle([this] { return document_->ApplicationTitle(); });
+  if (ownFrontEnd_) ownFrontEnd_->SetListLayout([this] { return document_->CurrentListLayout(); });
   if (setup.digestProvider) {
     document_->SetDigestProvider(setup.digestProvider);
   } else {

@@ -22,6 +22,21 @@ const QStringList& ListFileFilters() {
   return filters;
 }
 
+// The save dialog's file types: the program's own layout, md5sum's, and
+// one that names no layout.
+const QString kOwnListType = QStringLiteral("MD5 files (*.md5)");
+const QString kMd5sumListType = QStringLiteral("md5sum list (*.md5)");
+const QStringList& SaveFileFilters() {
+  static const QStringList filters{kOwnListType, kMd5sumListType, QStringLiteral("All files (*)")};
+  return filters;
+}
+
+std::optional<ListLayout> LayoutOfType(const QString& filter) {
+  if (filter == kOwnListType) return ListLayout::Provendex;
+  if (filter == kMd5sumListType) return ListLayout::Gnu;
+  return std::nullopt;
+}
+
 // Plain text always: a path may hold "<" and must not be read as markup.
 int ShowBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text, const std::string& caption,
             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
@@ -43,12 +58,14 @@ std::optional<std::string> RunOpenDialog(QWidget* window, const std::string& sta
 }
 
 std::optional<std::string> RunSaveDialog(QWidget* window, const std::string& startFolder,
-                                         const std::string& fileName) {
+                                         const std::string& fileName, ListLayout offered,
+                                         std::optional<ListLayout>& chosenLayout) {
   QFileDialog dialog(window, QStringLiteral("Save digest list"));
   if (!startFolder.empty()) dialog.setDirectory(FromBytes(startFolder));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(ListFileFilters());
+  dialog.setNameFilters(SaveFileFilters());
+  dialog.selectNameFilter(offered == ListLayout::Provendex ? kOwnListType : kMd5sumListType);
   dialog.setDefaultSuffix(QStringLiteral("md5"));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (!fileName.empty()) dialog.selectFile(FromBytes(fileName));
@@ -57,7 +74,10 @@ std::optional<std::string> RunSaveDialog(QWidget* window, const std::string& sta
   while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     const QString chosen = dialog.selectedFiles().constFirst();
     const QString folder = QFileInfo(chosen).absolutePath();
-    if (QFileInfo(folder).isDir()) return ToBytes(chosen);
+    if (QFileInfo(folder).isDir()) {
+      chosenLayout = LayoutOfType(dialog.selectedNameFilter());
+      return ToBytes(chosen);
+    }
     ShowBox(window, QMessageBox::Warning,
             ToBytes(QStringLiteral("The folder %1 does not exist.\nChoose a folder that exists.").arg(folder)),
             ToBytes(dialog.windowTitle()), QMessageBox::Ok, QMessageBox::Ok);
@@ -110,7 +130,9 @@ std::optional<std::string> QtFrontEnd::ChooseFileToOpen() {
 }
 
 std::optional<std::string> QtFrontEnd::ChooseFileToSave(const std::string& fileName) {
-  std::optional<std::string> chosen = RunSaveDialog(window_, startFolder_ ? startFolder_() : std::string(), fileName);
+  std::optional<std::string> chosen =
+      RunSaveDialog(window_, startFolder_ ? startFolder_() : std::string(), fileName,
+                    listLayout_ ? listLayout_() : ListLayout::Provendex, chosenSaveLayout_);
   DialogClosed();
   return chosen;
 }

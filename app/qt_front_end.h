@@ -31,6 +31,8 @@ class QtFrontEnd : public InteractiveFrontEnd {
   // The folder the open and save dialogs start in; empty, or none set: the
   // dialog's own choice. A name the save dialog offers keeps its own folder.
   void SetStartFolder(std::function<std::string()> folder) { startFolder_ = std::move(folder); }
+  // The layout of the current list: the save dialog offers its file type.
+  void SetListLayout(std::function<ListLayout()> layout) { listLayout_ = std::move(layout); }
 
   void InformationBox(const std::string& text, const std::string& caption) override;
   bool QuestionBox(const std::string& text, const std::string& caption, bool questionIcon) override;
@@ -38,6 +40,7 @@ class QtFrontEnd : public InteractiveFrontEnd {
                 const std::string& initialValue) override;
   std::optional<std::string> ChooseFileToOpen() override;
   std::optional<std::string> ChooseFileToSave(const std::string& fileName) override;
+  std::optional<ListLayout> ChosenSaveLayout() const override { return chosenSaveLayout_; }
   // Runs the pending events, but not after every line of a list being read:
   // a turn of the event loop (the view lays out every row again, then
   // repaints) costs far more than reading a line. A turn runs when at least
@@ -77,6 +80,8 @@ class QtFrontEnd : public InteractiveFrontEnd {
   std::function<std::string()> applicationTitle_;
   UnlistedFolderSummary unlistedFolders_;
   std::function<std::string()> startFolder_;
+  std::function<ListLayout()> listLayout_;
+  std::optional<ListLayout> chosenSaveLayout_;
   WorkClock clock_;
   std::optional<TimePoint> lastRunEnded_;
   std::chrono::steady_clock::duration nextRunAfter_ = kMinimumInterval;

@@ -51,6 +51,22 @@ class GeneratedLists {
     return lists_.emplace(lines, path).first->second;
   }
 
+  // The same files as ListOf in the GNU layout of md5sum: "<hex>  <name>".
+  const std::string& GnuListOf(int lines) {
+    auto found = gnuLists_.find(lines);
+    if (found != gnuLists_.end()) return found->second;
+    const std::string path = folder_ + "/gnu-" + std::to_string(lines) + ".md5";
+    std::ofstream out(path, std::ios::binary);
+    char line[160];
+    for (int i = 0; i < lines; ++i) {
+      const unsigned long long mixed = 0x9E3779B97F4A7C15ull * static_cast<unsigned>(i + 1);
+      const int length = std::snprintf(line, sizeof line, "%016llx%016llx  photos/2026/folder-%04d/IMG_%07d.jpg\n",
+                                       mixed, ~mixed, i / 1000, i);
+      out.write(line, length);
+    }
+    return gnuLists_.emplace(lines, path).first->second;
+  }
+
   // A list of `lines` distinct comment lines, about as long as the digest
   // lines above, in mixed letter case as people write them.
   const std::string& CommentsOf(int lines) {
@@ -74,6 +90,7 @@ class GeneratedLists {
   std::string folder_;
   std::map<int, std::string> lists_;
   std::map<int, std::string> comments_;
+  std::map<int, std::string> gnuLists_;
 };
 
 GeneratedLists& Lists() {
@@ -145,6 +162,14 @@ void BM_LoadList(benchmark::State& state) {
   TimeLoading(state, Lists().ListOf(lines), lines);
 }
 BENCHMARK(BM_LoadList)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same lines in md5sum's GNU layout: deciding the layout and taking
+// each line apart must cost little beside the load of the program's own.
+void BM_LoadGnuList(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  TimeLoading(state, Lists().GnuListOf(lines), lines);
+}
+BENCHMARK(BM_LoadGnuList)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Each comment line read is looked for among the comments already there, in
 // any letter case: an index keeps that O(1), so comments load at about the

@@ -92,11 +92,12 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   auto doc = session.NewDocument();
   doc->CheckReportOfWork().keepUnchanged = options.all;
   doc->OpenDigestFile(absoluteList, /*updateMode=*/false);
-  // Gone since it opened: the front end has said "Error opening" and the path.
-  if (doc->Report().listOpenFailures > 0) return kVerbFailed;
-  // The reader has named the lines it could not take.
+  // The reader has named the lines it could not take; a list of which it
+  // took nothing also counts as not opened, so this is said first.
   const ListUnderstanding understanding = UnderstandingOf(*doc);
   if (!AnythingUnderstood(understanding, list)) return kVerbFailed;
+  // Gone since it opened: the front end has said "Error opening" and the path.
+  if (doc->Report().listOpenFailures > 0) return kVerbFailed;
 
   CheckReport report = doc->CheckReportOfWork();
   if (options.lookForNew) {

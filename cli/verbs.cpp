@@ -1,11 +1,14 @@
 #include "verbs.h"
 
+#include "verb_export.h"
+
 namespace provendex::cli {
 
 VerbMain FindVerb(std::string_view word) {
   if (word == "record") return RecordVerb;
   if (word == "check") return CheckVerb;
   if (word == "diff") return DiffVerb;
+  if (word == "export") return ExportVerb;
   return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // The verbs of provendex-cli: a first argument that is exactly "record",
-// "check" or "diff" selects one; any other first argument keeps the
+// "check", "diff" or "export" selects one; any other first argument keeps the
 // command-line processing of the desktop program.
 #pragma once
 

@@ -6,7 +6,8 @@ namespace provendex::cli {
 inline constexpr const char* kVerbUsageLines =
     "Usage: provendex-cli record [-q] [-o LIST] PATH...\n"
     "       provendex-cli check [-q] [--new] [--all] [--update] [--json] LIST...\n"
-    "       provendex-cli diff [--json] OLD.md5 NEW.md5\n";
+    "       provendex-cli diff [--json] OLD.md5 NEW.md5\n"
+    "       provendex-cli export [--format=gnu|bsd] LIST\n";
 
 inline constexpr const char* kVerbHelpText =
     "\n"
@@ -54,6 +55,11 @@ inline constexpr const char* kVerbHelpText =
     "           Exit 0 when the lists agree, 1 when they differ or one has lines\n"
     "           not understood, 2 on an error or when nothing in one was\n"
     "           understood.\n"
+    "  export   write LIST to standard output as md5sum writes a list (gnu, the\n"
+    "           default) or as md5sum --tag does (bsd), its names relative to the\n"
+    "           folder of LIST: md5sum -c run in that folder checks it. Files\n"
+    "           recorded as unreadable are left out and counted on standard error.\n"
+    "           Exit 0; 1 when a line was left out; 2 when LIST cannot be read.\n"
     "  -q, --quiet  no progress line\n"
     "\n"
     "Names in JSON: a name's bytes that are valid UTF-8 are written as they are;\n"

@@ -47,8 +47,11 @@ CommandLineMode SelectCommandLineMode(const std::vector<std::string>& arguments)
 
 namespace {
 
+// A ".md5" file in any letter case, or one of the names md5sum's lists go
+// by, which the desktop entry claims as well.
 bool IsListFile(const std::string& path, PathRules rules) {
-  return ExtensionPart(LowerCased(path), rules) == ".md5";
+  const std::string name = FileNamePart(path, rules);
+  return ExtensionPart(LowerCased(path), rules) == ".md5" || name == "MD5SUMS" || name == "md5sum.txt";
 }
 
 bool IsFolder(const std::string& path) {
@@ -92,8 +95,12 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
       continue;
     }
     const std::uint64_t notUnderstoodBefore = doc.Report().linesNotUnderstood;
+    const std::uint64_t refusedBefore = doc.Report().listsOfAnotherDigest;
     doc.OpenDigestFile(path, mode.updateMode);
     if (!mode.batch) continue;
+    // A list of another digest was refused, and said to be: writing it back
+    // would put this list in its place.
+    if (doc.Report().listsOfAnotherDigest > refusedBefore) continue;
     // A list whose reading was cancelled part-way is not written back: the
     // lines not yet read would be lost from it.
     if (doc.CancelRequested()) break;

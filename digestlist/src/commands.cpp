@@ -117,10 +117,18 @@ void SaveAs(DigestDocument& doc) {
   if (!path) return;
   // A file dialog keeps the name last chosen in it, and offers it next time.
   doc.SetSaveDialogFileName(*path);
+  // The file type chosen is the layout written, and the new current file's;
+  // a failed save leaves the current file's layout as it was.
+  const ListLayout layoutBefore = doc.CurrentListLayout();
+  if (const std::optional<ListLayout> chosen = doc.Asker().ChosenSaveLayout()) {
+    const bool md5sumLayoutKept = *chosen == ListLayout::Gnu && layoutBefore == ListLayout::Bsd;
+    doc.SetListLayout(md5sumLayoutKept ? ListLayout::Bsd : *chosen);
+  }
   if (doc.SaveDigestList(*path, "", /*clearMarkers=*/false)) {
     doc.SetCurrentFile(*path);
     doc.SetStatusText("Saved : " + *path);
   } else {
+    doc.SetListLayout(layoutBefore);
     ReportSaveFailure(doc, *path);
   }
 }

@@ -452,6 +452,8 @@ void DigestDocument::DeselectAll() {
 
 void DigestDocument::SetCurrentFile(const std::string& path) {
   currentFile_ = path;
+  // A list with no file behind it is written in the program's own layout.
+  if (currentFile_.empty()) listLayout_ = ListLayout::Provendex;
   caption_ = std::string(kApplicationTitle);
   if (!currentFile_.empty()) {
     caption_ = FileNamePart(currentFile_, options_.pathRules) + " - " + std::string(kApplicationTitle);

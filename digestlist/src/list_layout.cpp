@@ -85,14 +85,23 @@ std::optional<ForeignLine> SplitBsdLine(std::string_view line) {
   return std::nullopt;
 }
 
-ListEntry EntryOf(const ForeignLine& split) {
-  ListEntry entry;
+// Fills `entry` in place: strings it held keep their storage.
+void FillEntry(const ForeignLine& split, ListEntry& entry) {
   entry.digestKind = split.digest->kind;
-  entry.digest.reserve(split.hex.size());
+  entry.digest.clear();
   AppendLowerHex(entry.digest, split.hex);
-  entry.name = split.escaped ? Unescaped(split.name) : std::string(split.name);
+  if (split.escaped) {
+    entry.name = Unescaped(split.name);
+  } else {
+    entry.name.assign(split.name);
+  }
   entry.binary = split.binary;
   entry.openSslForm = split.openSslForm;
+}
+
+ListEntry EntryOf(const ForeignLine& split) {
+  ListEntry entry;
+  FillEntry(split, entry);
   return entry;
 }
 
@@ -131,13 +140,20 @@ std::optional<ListEntry> ParseGnuLine(std::string_view line) { return EntryOf(Sp
 std::optional<ListEntry> ParseBsdLine(std::string_view line) { return EntryOf(SplitBsdLine(line)); }
 
 std::optional<ListEntry> ReadEntry(const ListFormat& format, std::string_view line) {
-  std::optional<ListEntry> entry;
+  ListEntry entry;
+  if (!ReadEntryInto(format, line, entry)) return std::nullopt;
+  return entry;
+}
+
+bool ReadEntryInto(const ListFormat& format, std::string_view line, ListEntry& entry) {
   // Within a GNU file a line is read as GNU even when it also has the
   // program's own layout: that layout wins only the deciding line.
-  if (format.layout == ListLayout::Gnu) entry = ParseGnuLine(line);
-  if (format.layout == ListLayout::Bsd) entry = ParseBsdLine(line);
-  if (entry && entry->digestKind != format.digest) return std::nullopt;
-  return entry;
+  std::optional<ForeignLine> split;
+  if (format.layout == ListLayout::Gnu) split = SplitGnuLine(line);
+  if (format.layout == ListLayout::Bsd) split = SplitBsdLine(line);
+  if (!split || split->digest->kind != format.digest) return false;
+  FillEntry(*split, entry);
+  return true;
 }
 
 bool LayoutDecider::Feed(std::string_view line) {

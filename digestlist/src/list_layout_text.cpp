@@ -1,5 +1,7 @@
 #include "list_layout_text.h"
 
+#include <array>
+
 namespace provendex::list_layout_text {
 
 const DigestInfo& InfoOf(DigestKind kind) {
@@ -16,16 +18,32 @@ const DigestInfo* InfoOfHexLength(std::size_t length) {
   return nullptr;
 }
 
+namespace {
+
+// One look-up per byte: the digits start every line of a long GNU list.
+constexpr std::array<bool, 256> kHexDigits = [] {
+  std::array<bool, 256> digits{};
+  for (int c = 0; c < 256; ++c) digits[static_cast<std::size_t>(c)] = IsHexDigit(static_cast<char>(c));
+  return digits;
+}();
+
+}  // namespace
+
 std::size_t HexRunLength(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t length = 0;
-  while (length < text.size() && IsHexDigit(text[length])) ++length;
+  while (length < text.size() && kHexDigits[bytes[length]]) ++length;
   return length;
 }
 
 bool IsAllHex(std::string_view text) { return HexRunLength(text) == text.size(); }
 
 void AppendLowerHex(std::string& out, std::string_view hex) {
-  for (char c : hex) out.push_back(c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c);
+  // Every hexadecimal digit in lower case, the decimal ones included, has
+  // the bit 0x20 set, and no upper-case one has.
+  const std::size_t at = out.size();
+  out.resize(at + hex.size());
+  for (std::size_t i = 0; i < hex.size(); ++i) out[at + i] = static_cast<char>(hex[i] | 0x20);
 }
 
 bool NeedsEscaping(std::string_view name) {

@@ -30,7 +30,7 @@ const DigestInfo& InfoOf(DigestKind kind);
 // digest, so its length is all there is to go by.
 const DigestInfo* InfoOfHexLength(std::size_t length);
 
-inline bool IsHexDigit(char c) {
+constexpr bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 

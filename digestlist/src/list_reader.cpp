@@ -1,200 +1,145 @@
 // Reading a digest-list file back into the document: OpenDigestFile
 // re-digests every file the list names, OpenDigestFileLessProcessing only
-// loads the recorded lines.
+// loads the recorded lines. The file's layout (the program's own, GNU or BSD)
+// is decided from its content before its lines are handled.
 
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "list_line_reader.h"
 #include "provendex/digest_document.h"
+#include "provendex/list_layout.h"
 #include "provendex/path_rules.h"
 #include "provendex/internal/regular_file.h"
 
 namespace provendex {
 namespace {
 
-// This byte ends the file: it and everything after it are ignored.
-constexpr unsigned char kEndOfFileByte = 0x1A;
-constexpr std::size_t kReadChunkSize = 1 << 16;
-
-// The number of leading bytes of `bytes` (at most `limit`) that need no
-// look of their own: every byte above 0x1A, so never a line feed, carriage
-// return, NUL or 0x1A. Tested 32 at a time, which the compiler vectorises.
-std::size_t OrdinaryRunLength(const char* bytes, std::size_t limit) {
-  constexpr std::size_t kBlock = 32;
-  const auto ordinary = [](char c) { return static_cast<unsigned char>(c) > kEndOfFileByte; };
-  std::size_t length = 0;
-  while (length + kBlock <= limit) {
-    bool special = false;
-    for (std::size_t k = 0; k < kBlock; ++k) special |= !ordinary(bytes[length + k]);
-    if (special) break;
-    length += kBlock;
-  }
-  while (length < limit && ordinary(bytes[length])) ++length;
-  return length;
-}
-
-// One line of a list file as read.
-struct ListLine {
-  std::string text;         // the characters up to the first NUL
-  std::size_t length = 0;   // every character, NULs included, carriage returns not
-  bool tooLong = false;     // longer than kLongestListLine: `text` holds only its head
-};
-
-// The lines of an open list file, read through one buffer. Carriage returns
-// are dropped wherever they stand; 0x1A and a read error end the file.
-class ListLineReader {
- public:
-  explicit ListLineReader(int fd) : fd_(fd), buffer_(kReadChunkSize) {}
-  ~ListLineReader() { ::close(fd_); }
-  ListLineReader(const ListLineReader&) = delete;
-  ListLineReader& operator=(const ListLineReader&) = delete;
-
-  // Reads the next line: the characters up to a line feed (which is
-  // consumed), or to the end of the file. Characters after a NUL count
-  // towards the line's length but are not kept. A line longer than
-  // kLongestListLine is read to its line feed without being stored, so its
-  // length does not bound the memory it takes. Returns false when the end of
-  // the file came before any character (the line is then empty).
-  bool ReadLine(ListLine& line) {
-    line.text.clear();
-    line.length = 0;
-    line.tooLong = false;
-    bool textEnded = false;
-    for (;;) {
-      if (position_ == end_ && !Fill()) return line.length > 0;
-      if (line.tooLong) {
-        if (SkipToLineFeed()) return true;
-        continue;
-      }
-      if (!textEnded) {
-        // The bulk of a line is ordinary bytes: take them in one append.
-        const char* run = buffer_.data() + position_;
-        const std::size_t length =
-            OrdinaryRunLength(run, std::min(end_ - position_, kLongestListLine - line.length));
-        line.text.append(run, length);
-        line.length += length;
-        position_ += length;
-        if (position_ == end_) continue;
-      }
-      const unsigned char byte = static_cast<unsigned char>(buffer_[position_++]);
-      if (byte == '\r') continue;
-      if (byte == kEndOfFileByte) {
-        EndHere();
-        continue;
-      }
-      if (byte == '\n') return true;
-      if (line.length == kLongestListLine) {
-        line.tooLong = true;
-        continue;
-      }
-      ++line.length;
-      if (byte == '\0') textEnded = true;
-      if (!textEnded) line.text.push_back(static_cast<char>(byte));
-    }
-  }
-
- private:
-  // Passes over the buffered bytes of an over-long line. True when its line
-  // feed was consumed; a 0x1A on the way ends the file instead.
-  bool SkipToLineFeed() {
-    const char* from = buffer_.data() + position_;
-    const std::size_t available = end_ - position_;
-    const void* lineFeed = std::memchr(from, '\n', available);
-    const std::size_t span =
-        lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) : available;
-    if (std::memchr(from, kEndOfFileByte, span) != nullptr) {
-      EndHere();
-      return false;
-    }
-    position_ += span;
-    if (!lineFeed) return false;
-    ++position_;
-    return true;
-  }
-
-  void EndHere() {
-    atEnd_ = true;
-    position_ = end_;
-  }
-
-  bool Fill() {
-    if (atEnd_) return false;
-    const std::size_t count = ReadSome(fd_, reinterpret_cast<unsigned char*>(buffer_.data()), buffer_.size());
-    if (count == 0) {
-      atEnd_ = true;
-      return false;
-    }
-    position_ = 0;
-    end_ = count;
-    return true;
-  }
-
-  int fd_;
-  std::vector<char> buffer_;
-  std::size_t position_ = 0;
-  std::size_t end_ = 0;
-  bool atEnd_ = false;
-};
-
-// Whether a line holds something the readers take: a comment, or a digest
-// line with a path. An empty line is no loss; any other line is.
-bool Understood(const ListLine& line) {
-  return line.length == 0 || (!line.tooLong && (IsCommentLine(line.text) || !LinePath(line.text).empty()));
-}
-
-// The lines a read could not take, by their 1-based numbers in the file.
-class NotUnderstoodLines {
- public:
-  void Note(const ListLine& line) {
-    ++lineNumber_;
-    if (Understood(line)) return;
-    if (shown_.size() < kNumbersShown) shown_.push_back(lineNumber_);
-    ++count_;
-  }
-  std::uint64_t Count() const { return count_; }
-
-  // "x.md5: 3 lines were not understood (lines 1, 2, 5)", with at most the
-  // first 20 line numbers and how many more there were.
-  std::string Text(const std::string& path) const {
-    std::string text = path + ": " + std::to_string(count_) +
-                       (count_ == 1 ? " line was not understood (line " : " lines were not understood (lines ");
-    for (std::size_t i = 0; i < shown_.size(); ++i) {
-      if (i > 0) text += ", ";
-      text += std::to_string(shown_[i]);
-    }
-    if (count_ > shown_.size()) text += " and " + std::to_string(count_ - shown_.size()) + " more";
-    return text + ")";
-  }
-
- private:
-  static constexpr std::size_t kNumbersShown = 20;
-  std::uint64_t lineNumber_ = 0;
-  std::uint64_t count_ = 0;
-  std::vector<std::uint64_t> shown_;
-};
-
 enum class Reading { ProcessEveryFile, LoadRecordedLines };
+
+// Lines before the first digest line are few (a heading, blank lines). Past
+// these bounds, or at a line too long to take, the file is read in the
+// program's own layout, as it always was: deciding never reads much of a
+// large file twice.
+constexpr std::size_t kMostLinesBeforeLayout = 1000;
+constexpr std::size_t kMostBytesBeforeLayout = std::size_t{1} << 20;
+
+// Reads from the first line until one decides the file's layout, and makes
+// the reader start again from the first byte, taking the bytes as that
+// layout wants them. Nothing when the file cannot be read again from its
+// start.
+std::optional<ListFormat> DecideLayout(ListLineReader& reader) {
+  LayoutDecider decider;
+  ListLine line;
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+  for (bool more = true; more && lines < kMostLinesBeforeLayout && bytes < kMostBytesBeforeLayout;) {
+    more = reader.ReadLine(line, /*readPastTooLong=*/false);
+    ++lines;
+    bytes += line.length;
+    // A line cut short by a NUL, or too long to take whole, is never a GNU
+    // or BSD line; its head decides only as the program's own layout.
+    if ((line.Whole() || HasProvendexLayout(line.text)) && decider.Feed(line.text)) break;
+    if (line.tooLong) break;
+  }
+  const ListFormat format = decider.decided() ? decider.format() : ListFormat{};
+  const ListBytes taken = format.layout == ListLayout::Provendex ? ListBytes::Filtered : ListBytes::Raw;
+  if (!reader.Rewind(taken)) return std::nullopt;
+  return format;
+}
+
+// Where the relative names of a list are resolved: the list's own folder,
+// or the folder the document was given for every list.
+struct NameBase {
+  std::string directory;
+  std::string drive;
+  PathRules rules;
+};
+
+NameBase NameBaseOf(const DigestDocument& doc, const std::string& listPath) {
+  const PathRules rules = doc.Settings().pathRules;
+  // A folder named without a separator at its end is still the folder.
+  const std::string folder = AsDirectoryPart(doc.Settings().listBaseFolder, rules);
+  if (folder.empty()) return {DirectoryPart(listPath, rules), DrivePart(listPath, rules), rules};
+  return {folder, DrivePart(folder, rules), rules};
+}
+
+std::string FullPath(const NameBase& base, std::string_view recorded) {
+  return ResolveRecordedPath(recorded, base.directory, base.drive, base.rules);
+}
+
+// A GNU or BSD layout records no time: its files are shown with the time
+// the list file was last written.
+std::string ListFileTimestamp(const DigestDocument& doc, int fd) {
+  struct stat info {};
+  std::tm local{};
+  if (::fstat(fd, &info) == 0) ::localtime_r(&info.st_mtime, &local);
+  return doc.Settings().timestampFormat.Format(local);
+}
+
+// A comment of a GNU or BSD list, without the carriage return of a CR LF
+// line end.
+std::string ForeignComment(const std::string& text) {
+  if (!text.empty() && text.back() == '\r') return text.substr(0, text.size() - 1);
+  return text;
+}
+
+// What one line of a file is, by the file's layout.
+enum class LineMeaning { Nothing, Comment, Entry, NotUnderstood };
+
+// A line of a GNU or BSD list; an entry is taken apart into `entry`.
+LineMeaning ForeignLineMeaning(const ListFormat& format, const ListLine& line, ListEntry& entry) {
+  if (line.length == 0) return LineMeaning::Nothing;
+  if (!line.Whole()) return LineMeaning::NotUnderstood;
+  if (ReadEntryInto(format, line.text, entry)) return LineMeaning::Entry;
+  switch (ClassifyLine(line.text).kind) {
+    case LineKind::Blank: return LineMeaning::Nothing;
+    case LineKind::Comment: return LineMeaning::Comment;
+    default: return LineMeaning::NotUnderstood;
+  }
+}
+
+// The program's own layout, read by position as it always has been: only a
+// line with no path is not taken, and an empty one is no loss.
+LineMeaning OwnLineMeaning(const ListLine& line) {
+  if (!line.tooLong && IsCommentLine(line.text)) return LineMeaning::Comment;
+  if (!line.tooLong && !LinePath(line.text).empty()) return LineMeaning::Entry;
+  return line.length == 0 ? LineMeaning::Nothing : LineMeaning::NotUnderstood;
+}
+
+bool IsOwnLayout(const ListFormat& format) { return format.layout == ListLayout::Provendex; }
+
+LineMeaning MeaningOf(const ListFormat& format, const ListLine& line, ListEntry& entry) {
+  return IsOwnLayout(format) ? OwnLineMeaning(line) : ForeignLineMeaning(format, line, entry);
+}
+
+// The name an entry line records, in either layout.
+std::string_view RecordedName(const ListFormat& format, const ListLine& line, const ListEntry& entry) {
+  return IsOwnLayout(format) ? LinePath(line.text) : std::string_view(entry.name);
+}
 
 // The full paths the list file names, in order, for a provider that digests
 // ahead: the list is read once more, by the same rules, before its lines are
 // processed.
-std::vector<std::string> RecordedPaths(const std::string& path, const std::string& listDirectory,
-                                       const std::string& listDrive, PathRules rules) {
+std::vector<std::string> RecordedPaths(const std::string& path, const NameBase& base) {
   std::vector<std::string> paths;
   const int fd = OpenRegularFile(path);
   if (fd < 0) return paths;
-  ListLineReader reader(fd);
+  ListLineReader reader(fd, ListBytes::Filtered);
+  const std::optional<ListFormat> format = DecideLayout(reader);
+  if (!format) return paths;
   ListLine line;
+  ListEntry entry;
   for (bool more = true; more;) {
     more = reader.ReadLine(line);
-    if (line.tooLong || IsCommentLine(line.text) || LinePath(line.text).empty()) continue;
-    paths.push_back(ResolveRecordedPath(LinePath(line.text), listDirectory, listDrive, rules));
+    if (MeaningOf(*format, line, entry) != LineMeaning::Entry) continue;
+    paths.push_back(FullPath(base, RecordedName(*format, line, entry)));
   }
   return paths;
 }
@@ -213,42 +158,62 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     doc.Front().InformationBox("Error opening " + path, doc.ApplicationTitle());
     return false;
   }
-  ListLineReader reader(fd);
+  const std::string fileTimestamp = ListFileTimestamp(doc, fd);
+  ListLineReader reader(fd, ListBytes::Filtered);
+  const std::optional<ListFormat> decided = DecideLayout(reader);
+  if (!decided) {
+    doc.Report().listOpenFailures++;
+    doc.Front().InformationBox("Error opening " + path, doc.ApplicationTitle());
+    return false;
+  }
+  const ListFormat format = *decided;
+  if (format.digest != DigestKind::Md5) {
+    // Read as MD5 lists, its lines would be garbage or nothing at all.
+    doc.Report().listOpenFailures++;
+    doc.Report().listsOfAnotherDigest++;
+    doc.Front().InformationBox(path + " holds " + std::string(DigestDisplayName(format.digest)) +
+                                   " digests; this version checks MD5 lists only",
+                               doc.ApplicationTitle());
+    return false;
+  }
 
-  const PathRules rules = doc.Settings().pathRules;
-  const std::string listDirectory = DirectoryPart(path, rules);
-  const std::string listDrive = DrivePart(path, rules);
-
+  const NameBase base = NameBaseOf(doc, path);
   DigestDocument::WorkScope work(doc);
   if (reading == Reading::ProcessEveryFile && doc.Provider().WantsLookAhead()) {
-    std::vector<std::string> paths = RecordedPaths(path, listDirectory, listDrive, rules);
+    std::vector<std::string> paths = RecordedPaths(path, base);
     doc.AddToWorkTotal(paths.size());
     doc.AnnouncePaths(std::move(paths));
   }
 
   ListLine read;
   const std::string& line = read.text;
+  ListEntry entry;
   NotUnderstoodLines notUnderstood;
+  std::uint64_t linesTaken = 0;
   bool more = true;
   while (more && !doc.CancelRequested()) {
     more = reader.ReadLine(read);
-    notUnderstood.Note(read);
-    // The empty line met at the end of the file is handled all the same,
-    // like any line without a path.
-    if (!read.tooLong && IsCommentLine(line)) {
-      doc.AddCommentLine(line);
+    const LineMeaning meaning = MeaningOf(format, read, entry);
+    notUnderstood.Note(meaning != LineMeaning::NotUnderstood);
+    if (meaning == LineMeaning::Comment) {
+      ++linesTaken;
+      doc.AddCommentLine(IsOwnLayout(format) ? line : ForeignComment(line));
       if (reading == Reading::ProcessEveryFile) doc.Front().ProcessPendingMessages();
       continue;
     }
-    const std::string_view recordedPath = read.tooLong ? std::string_view() : LinePath(line);
-    if (!recordedPath.empty()) {
-      const std::string fullPath = ResolveRecordedPath(recordedPath, listDirectory, listDrive, rules);
+    if (meaning == LineMeaning::Entry) {
+      ++linesTaken;
+      const std::string fullPath = FullPath(base, RecordedName(format, read, entry));
+      const bool own = IsOwnLayout(format);
       if (reading == Reading::ProcessEveryFile) {
-        doc.ProcessFile(fullPath, std::string(LineDigest(line)), updateMode);
+        doc.ProcessFile(fullPath, own ? std::string(LineDigest(line)) : entry.digest, updateMode);
       } else {
-        doc.StoreEntry(fullPath, LineTimestamp(line), LineDigest(line));
+        doc.StoreEntry(fullPath, own ? LineTimestamp(line) : std::string_view(fileTimestamp),
+                       own ? LineDigest(line) : std::string_view(entry.digest));
       }
     }
+    // The empty line met at the end of the file, like any line without a
+    // path, is passed over all the same.
     doc.Front().ProcessPendingMessages();
   }
 
@@ -257,11 +222,14 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   if (!doc.CancelRequested()) {
     doc.SetStatusText("Finished : " + path);
     doc.SetCurrentFile(path);
+    doc.SetListLayout(format.layout);
     doc.SetSaveDialogFileName(doc.CurrentFile());
   }
   // Said also after a cancelled read: the lines were skipped all the same.
   if (notUnderstood.Count() > 0) {
     doc.Report().linesNotUnderstood += notUnderstood.Count();
+    // Nothing at all taken from it: the list is no list of this program's.
+    if (linesTaken == 0) doc.Report().listOpenFailures++;
     doc.Front().InformationBox(notUnderstood.Text(path), doc.ApplicationTitle());
   }
   return true;

@@ -72,6 +72,11 @@ std::string ExtensionPart(std::string_view path, PathRules rules) {
   return std::string(path.substr(dot));
 }
 
+std::string AsDirectoryPart(std::string folder, PathRules rules) {
+  if (!folder.empty() && DirectoryPart(folder, rules) != folder) folder.push_back(rules == PathRules::Posix ? '/' : '\\');
+  return folder;
+}
+
 std::string ResolveRecordedPath(std::string_view recorded, std::string_view listDirectory,
                                 std::string_view listDrive, PathRules rules) {
   if (!DrivePart(recorded, rules).empty()) return std::string(recorded);

@@ -42,6 +42,7 @@ class ScriptedFrontEnd : public InteractiveFrontEnd {
     offeredSaveNames.push_back(fileName);
     return Take(filesToSave);
   }
+  std::optional<ListLayout> ChosenSaveLayout() const override { return saveLayout; }
   void ProcessPendingMessages() override {
     ++pendingMessageRuns;
     if (onPendingMessages) onPendingMessages();
@@ -61,6 +62,7 @@ class ScriptedFrontEnd : public InteractiveFrontEnd {
   std::deque<bool> answers;                                // question boxes, Yes = true
   std::deque<std::optional<std::string>> filesToOpen;      // nullopt = cancelled
   std::deque<std::optional<std::string>> filesToSave;
+  std::optional<ListLayout> saveLayout;  // the save dialog's file type
   std::function<void()> onPendingMessages;
   std::function<void(const WorkProgress&)> onProgress;
 

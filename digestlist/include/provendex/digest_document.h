@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "provendex/check_report.h"
 #include "provendex/digest_provider.h"
 #include "provendex/front_end.h"
+#include "provendex/list_layout.h"
 #include "provendex/list_observer.h"
 #include "provendex/path_rules.h"
 #include "provendex/timestamp.h"
@@ -64,7 +66,12 @@ struct RunReport {
   std::uint64_t linesWritten = 0;    // digest lines written by ProcessFile
   std::uint64_t changedLines = 0;    // of those, written with "*"
   std::uint64_t errorLines = 0;      // of those, written with the error text
+  // Lists that could not be opened, that hold digests of another kind, or
+  // from which not one line was understood.
   std::uint64_t listOpenFailures = 0;
+  // Of those, the lists refused for holding another digest than MD5: they
+  // are never written back.
+  std::uint64_t listsOfAnotherDigest = 0;
   std::uint64_t listSaveFailures = 0;  // a batch write-back refused counts here too
   // Non-empty lines of list files read that were neither a comment line nor
   // a digest line with a path, or longer than kLongestListLine.
@@ -85,6 +92,11 @@ class DigestDocument {
     // The most lines the list takes; past it, appending fails as when memory
     // runs out.
     std::size_t lineLimit = SIZE_MAX;
+    // When not empty, the folder that relative names in every list read are
+    // resolved against, in place of the list file's own folder (lists
+    // written somewhere else, such as those naming files below "/"); a save
+    // with no base path of its own writes names relative to it too.
+    std::string listBaseFolder;
   };
 
   // With a plain FrontEnd there is nobody to ask: every question is answered
@@ -135,6 +147,11 @@ class DigestDocument {
   // The file name the save dialog offers; set after each list file read.
   const std::string& SaveDialogFileName() const { return saveDialogFileName_; }
   void SetSaveDialogFileName(std::string name) { saveDialogFileName_ = std::move(name); }
+  // The layout SaveDigestList writes: that of the list file last read and
+  // made current, or the one Save As chose. With no current file (at start,
+  // after Close) it is the program's own.
+  ListLayout CurrentListLayout() const { return listLayout_; }
+  void SetListLayout(ListLayout layout) { listLayout_ = layout; }
 
   RunReport& Report() { return report_; }
   // What the running piece of work found, or the last one once it ended;
@@ -167,7 +184,16 @@ class DigestDocument {
   // --- List files --------------------------------------------------------------
   void OpenDigestFile(const std::string& path, bool updateMode);
   bool OpenDigestFileLessProcessing(const std::string& path);
+  // Writes in CurrentListLayout(); the layout of a GNU or BSD list has no
+  // marker, timestamp or error text, so lines of files that could not be
+  // read are left out of it, and said to be.
   bool SaveDigestList(const std::string& path, const std::string& basePath, bool clearMarkers);
+  // The list as a list file of `layout` at `basePath` would hold it, handed
+  // line by line, each with its line end, to `write` (false stops it; the
+  // result is then false). Lines the layout cannot hold are left out and
+  // told, as a save tells them; `shownName` names the output in that message.
+  bool WriteDigestList(ListLayout layout, const std::string& basePath, const std::string& shownName,
+                       const std::function<bool(std::string_view)>& write);
 
   // --- Work that takes long ------------------------------------------------------
   // A piece of work seen by the person as one: a command, a drop, the command
@@ -235,6 +261,7 @@ class DigestDocument {
   std::string caption_{kApplicationTitle};
   std::string applicationTitle_{kApplicationTitle};
   std::string saveDialogFileName_;
+  ListLayout listLayout_ = ListLayout::Provendex;
   RunReport report_;
   CheckReport checkReport_;
   std::chrono::steady_clock::time_point workStartedAt_{};

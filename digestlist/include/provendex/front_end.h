@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "provendex/list_layout.h"
+
 namespace provendex {
 
 // How far a piece of work (a folder, a list, the command line) has come.
@@ -71,6 +73,10 @@ class PersonAsker {
   // The save dialog ("Save digest list") offering `fileName`; the chosen full
   // path (overwrite already confirmed), or nothing.
   virtual std::optional<std::string> ChooseFileToSave(const std::string& fileName) = 0;
+  // The layout of the file type chosen in the save dialog last accepted: the
+  // program's own ("MD5 files"), or GNU for "md5sum list" (which keeps a BSD
+  // tag list in its own form); nothing for a type that names no layout.
+  virtual std::optional<ListLayout> ChosenSaveLayout() const { return std::nullopt; }
   // A batch run has ended: the main window closes and the program ends.
   virtual void CloseMainWindow() = 0;
 };

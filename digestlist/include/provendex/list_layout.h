@@ -77,6 +77,10 @@ struct ListFormat {
 // and digest; nothing for a blank line, a comment line or a line that is not
 // understood (the caller tells those apart with ClassifyLine).
 std::optional<ListEntry> ReadEntry(const ListFormat& format, std::string_view line);
+// The same into `entry`, whose strings keep their storage from line to line
+// (a reader of a million lines makes no allocation per line); false, and
+// `entry` as it was, where ReadEntry gives nothing.
+bool ReadEntryInto(const ListFormat& format, std::string_view line, ListEntry& entry);
 
 // Decides a file's layout from its lines, fed in order. The first line that
 // has any layout decides: the program's own layout when it has that one, else

@@ -26,6 +26,10 @@ std::string FileNamePart(std::string_view path, PathRules rules);
 // From the last "." to the end, dot included, unless a separator follows it.
 std::string ExtensionPart(std::string_view path, PathRules rules);
 
+// A folder as a directory part: with a separator at its end, added when it
+// has none ("/srv/data" -> "/srv/data/"); an empty one stays empty.
+std::string AsDirectoryPart(std::string folder, PathRules rules);
+
 // The full path of a path recorded in a list file read from `listDirectory`
 // (the list file's directory part) on `listDrive` (its drive part): absolute
 // paths stay, rooted ones get the drive, relative ones the directory.

@@ -1,0 +1,202 @@
+// The lines of an open list file, read through one buffer, and the count of
+// those a read could not take. Internal to the list reader.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "provendex/digest_document.h"
+#include "provendex/internal/regular_file.h"
+
+namespace provendex {
+
+// One line of a list file as read.
+struct ListLine {
+  std::string text;         // the characters up to the first NUL
+  std::size_t length = 0;   // every character, NULs included, dropped carriage returns not
+  bool tooLong = false;     // longer than kLongestListLine: `text` holds only its head
+  // Whether the line is whole in `text`: no NUL cut it short, not too long.
+  bool Whole() const { return !tooLong && length == text.size(); }
+};
+
+// How the bytes of a list file are taken before it is split into lines.
+enum class ListBytes {
+  // The program's own lists: carriage returns are dropped wherever they
+  // stand, and 0x1A ends the file.
+  Filtered,
+  // GNU and BSD lists as md5sum reads them: every byte is part of its line
+  // (a carriage return before the line feed is taken off by the layout).
+  Raw,
+};
+
+// Reads lines; a read error ends the file. Owns the descriptor.
+class ListLineReader {
+ public:
+  ListLineReader(int fd, ListBytes bytes) : fd_(fd), bytes_(bytes), buffer_(kReadChunkSize) {}
+  ~ListLineReader() { ::close(fd_); }
+  ListLineReader(const ListLineReader&) = delete;
+  ListLineReader& operator=(const ListLineReader&) = delete;
+
+  // Starts again from the first byte, taking the bytes as `bytes` says.
+  // False when the file cannot be read from its start again.
+  bool Rewind(ListBytes bytes) {
+    bytes_ = bytes;
+    position_ = end_ = 0;
+    atEnd_ = false;
+    return ::lseek(fd_, 0, SEEK_SET) == 0;
+  }
+
+  // Reads the next line: the characters up to a line feed (which is
+  // consumed), or to the end of the file. Characters after a NUL count
+  // towards the line's length but are not kept. A line longer than
+  // kLongestListLine is read to its line feed without being stored, so its
+  // length does not bound the memory it takes. Returns false when the end of
+  // the file came before any character (the line is then empty). With
+  // `readPastTooLong` false, a line is returned as soon as it is known to be
+  // too long, its rest unread: for a look that reads no further than that.
+  bool ReadLine(ListLine& line, bool readPastTooLong = true) {
+    line.text.clear();
+    line.length = 0;
+    line.tooLong = false;
+    bool textEnded = false;
+    const bool filtered = bytes_ == ListBytes::Filtered;
+    for (;;) {
+      if (position_ == end_ && !Fill()) return line.length > 0;
+      if (line.tooLong) {
+        if (SkipToLineFeed()) return true;
+        continue;
+      }
+      if (!textEnded) {
+        // The bulk of a line is ordinary bytes: take them in one append.
+        const char* run = buffer_.data() + position_;
+        const std::size_t length =
+            OrdinaryRunLength(run, std::min(end_ - position_, kLongestListLine - line.length));
+        line.text.append(run, length);
+        line.length += length;
+        position_ += length;
+        if (position_ == end_) continue;
+      }
+      const unsigned char byte = static_cast<unsigned char>(buffer_[position_++]);
+      if (byte == '\n') return true;
+      if (filtered && byte == '\r') continue;
+      if (filtered && byte == kEndOfFileByte) {
+        EndHere();
+        continue;
+      }
+      if (line.length == kLongestListLine) {
+        line.tooLong = true;
+        if (!readPastTooLong) return true;
+        continue;
+      }
+      ++line.length;
+      if (byte == '\0') textEnded = true;
+      if (!textEnded) line.text.push_back(static_cast<char>(byte));
+    }
+  }
+
+ private:
+  // This byte ends a filtered file: it and everything after it are ignored.
+  static constexpr unsigned char kEndOfFileByte = 0x1A;
+  static constexpr std::size_t kReadChunkSize = 1 << 16;
+
+  // The number of leading bytes of `bytes` (at most `limit`) that need no
+  // look of their own: every byte above 0x1A, so never a line feed, carriage
+  // return, NUL or 0x1A. Tested 32 at a time, which the compiler vectorises.
+  static std::size_t OrdinaryRunLength(const char* bytes, std::size_t limit) {
+    constexpr std::size_t kBlock = 32;
+    const auto ordinary = [](char c) { return static_cast<unsigned char>(c) > kEndOfFileByte; };
+    std::size_t length = 0;
+    while (length + kBlock <= limit) {
+      bool special = false;
+      for (std::size_t k = 0; k < kBlock; ++k) special |= !ordinary(bytes[length + k]);
+      if (special) break;
+      length += kBlock;
+    }
+    while (length < limit && ordinary(bytes[length])) ++length;
+    return length;
+  }
+
+  // Passes over the buffered bytes of an over-long line. True when its line
+  // feed was consumed; in a filtered file a 0x1A on the way ends it instead.
+  bool SkipToLineFeed() {
+    const char* from = buffer_.data() + position_;
+    const std::size_t available = end_ - position_;
+    const void* lineFeed = std::memchr(from, '\n', available);
+    const std::size_t span =
+        lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) : available;
+    if (bytes_ == ListBytes::Filtered && std::memchr(from, kEndOfFileByte, span) != nullptr) {
+      EndHere();
+      return false;
+    }
+    position_ += span;
+    if (!lineFeed) return false;
+    ++position_;
+    return true;
+  }
+
+  void EndHere() {
+    atEnd_ = true;
+    position_ = end_;
+  }
+
+  bool Fill() {
+    if (atEnd_) return false;
+    // A read error ends the list just as its end does.
+    const std::size_t count =
+        ReadSome(fd_, reinterpret_cast<unsigned char*>(buffer_.data()), buffer_.size());
+    if (count == 0) {
+      atEnd_ = true;
+      return false;
+    }
+    position_ = 0;
+    end_ = count;
+    return true;
+  }
+
+  int fd_;
+  ListBytes bytes_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+// The lines a read could not take, by their 1-based numbers in the file.
+class NotUnderstoodLines {
+ public:
+  void Note(bool understood) {
+    ++lineNumber_;
+    if (understood) return;
+    if (shown_.size() < kNumbersShown) shown_.push_back(lineNumber_);
+    ++count_;
+  }
+  std::uint64_t Count() const { return count_; }
+
+  // "x.md5: 3 lines were not understood (lines 1, 2, 5)", with at most the
+  // first 20 line numbers and how many more there were.
+  std::string Text(const std::string& path) const {
+    std::string text = path + ": " + std::to_string(count_) +
+                       (count_ == 1 ? " line was not understood (line " : " lines were not understood (lines ");
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += std::to_string(shown_[i]);
+    }
+    if (count_ > shown_.size()) text += " and " + std::to_string(count_ - shown_.size()) + " more";
+    return text + ")";
+  }
+
+ private:
+  static constexpr std::size_t kNumbersShown = 20;
+  std::uint64_t lineNumber_ = 0;
+  std::uint64_t count_ = 0;
+  std::vector<std::uint64_t> shown_;
+};
+
+}  // namespace provendex

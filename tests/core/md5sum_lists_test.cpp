@@ -1,0 +1,322 @@
+// Lists in md5sum's layouts (GNU and BSD tag) read by the document: the
+// layout decided by the content, entries resolved and checked like the
+// program's own lines, lines of another layout reported, lists of another
+// digest refused, a base folder for the names; and lists written back in
+// the layout they were read in.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "list_file_fixture.h"
+#include "provendex/command_line.h"
+#include "provendex/commands.h"
+#include "recording_provider.h"
+
+namespace provendex::testing {
+namespace {
+
+const std::string kEmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";  // MD5("")
+const std::string kSha256 = std::string(64, 'a');
+
+class Md5sumListTest : public ListFileTest {
+ protected:
+  // Writes a list file with a known modification time: the timestamp text
+  // its entries are loaded with.
+  std::string WriteList(const std::string& name, const std::string& bytes) {
+    const std::string path = Write(name, bytes);
+    const struct timespec times[2] = {{kListTime, 0}, {kListTime, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    return path;
+  }
+  std::string ListTimestamp() const {
+    std::tm local{};
+    ::localtime_r(&kListTime, &local);
+    return TimestampFormat{}.Format(local);
+  }
+
+  static constexpr std::time_t kListTime = 1700000000;
+};
+
+TEST_F(Md5sumListTest, EachLayoutLoadsAsTheProgramsOwnLinesWithTheListFilesTime) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ListLayout layout;
+  };
+  const std::vector<Case> cases = {
+      {"GNU text mode", kAbcDigest + "  a b.jpg\n# kept\n\n" + kEmptyDigest + "  sub/empty\n", ListLayout::Gnu},
+      {"GNU binary mode, CR LF", kAbcDigest + " *a b.jpg\r\n# kept\r\n\r\n" + kEmptyDigest + " *sub/empty\r\n",
+       ListLayout::Gnu},
+      {"BSD tag", "MD5 (a b.jpg) = " + kAbcDigest + "\n# kept\n  \nMD5 (sub/empty) = " + kEmptyDigest + "\n",
+       ListLayout::Bsd},
+      {"OpenSSL form", "MD5(a b.jpg)= " + kAbcDigest + "\n# kept\nMD5(sub/empty)= " + kEmptyDigest, ListLayout::Bsd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedFrontEnd front;
+    DigestDocument doc(front, Options());
+    const std::string list = WriteList("lists/x.md5", c.bytes);
+    ASSERT_TRUE(doc.OpenDigestFileLessProcessing(list));
+    EXPECT_EQ(Lines(doc), (std::vector<std::string>{DigestLine(kAbcDigest, ':', ListTimestamp(), At("lists/a b.jpg")),
+                                                    "# kept",
+                                                    DigestLine(kEmptyDigest, ':', ListTimestamp(), At("lists/sub/empty"))}));
+    EXPECT_TRUE(front.boxes.empty());
+    EXPECT_EQ(doc.CurrentFile(), list);
+    EXPECT_EQ(doc.CurrentListLayout(), c.layout);
+  }
+}
+
+TEST_F(Md5sumListTest, OpenReChecksEveryEntryAgainstItsRecordedDigest) {
+  Write("lists/same.jpg", "abc");
+  Write("lists/changed.jpg", "abd");
+  // Escaped names: a backslash and a line feed in them.
+  Write("lists/back\\slash", "");
+  Write("lists/line\nfeed", "abc");
+  const std::string list = WriteList("lists/x.md5", kAbcDigest + "  same.jpg\n" + kAbcDigest + "  changed.jpg\n" +
+                                                        "\\" + kEmptyDigest + "  back\\\\slash\n" + "\\" +
+                                                        kAbcDigest + "  line\\nfeed\n" + kAbcDigest + "  gone.jpg\n");
+  DigestDocument doc(front_, Options());
+  doc.OpenDigestFile(list, false);
+
+  std::string changed;
+  ASSERT_TRUE(FileDigestProvider().Digest(At("lists/changed.jpg"), changed));
+  const std::string now = kFixedTimestamp;
+  EXPECT_EQ(Lines(doc), (std::vector<std::string>{
+                            DigestLine(kAbcDigest, ':', now, At("lists/same.jpg")),
+                            DigestLine(changed, '*', now, At("lists/changed.jpg")),
+                            DigestLine(kEmptyDigest, ':', now, At("lists/back\\slash")),
+                            DigestLine(kAbcDigest, ':', now, At("lists/line\nfeed")),
+                            DigestLine(std::string(kErrorText), '*', now, At("lists/gone.jpg")),
+                        }));
+  EXPECT_EQ(doc.Report().changedLines, 2u);
+  EXPECT_EQ(doc.Report().errorLines, 1u);
+  EXPECT_EQ(doc.Report().linesNotUnderstood, 0u);
+}
+
+// Every line that has no entry of the file's layout is named by its number;
+// the lines around it are read all the same.
+TEST_F(Md5sumListTest, LinesNotUnderstoodAreNamedAndTheOthersRead) {
+  const std::string gnu = kAbcDigest + "  a\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;  // after the list's path
+    std::size_t lines;
+  };
+  const std::vector<Case> cases = {
+      {"lines before the first entry", "junk\n" + gnu + "more junk\n", ": 2 lines were not understood (lines 1, 3)", 1},
+      {"BSD and own lines in a GNU list",
+       gnu + "MD5 (b) = " + kAbcDigest + "\n" + DigestLine(kAbcDigest, ':', kFixedTimestamp, "c") + "\n",
+       ": 2 lines were not understood (lines 2, 3)", 1},
+      {"SHA-256 line in an MD5 list", gnu + kSha256 + "  b\n", ": 1 line was not understood (line 2)", 1},
+      {"digest one digit short", gnu + kAbcDigest.substr(1) + "  b\n", ": 1 line was not understood (line 2)", 1},
+      {"NUL among the digits", gnu + std::string("90015098\0cd24fb0d6963f7d28e17f72  b\n", 36),
+       ": 1 line was not understood (line 2)", 1},
+      {"empty name", gnu + kAbcDigest + "  \n", ": 1 line was not understood (line 2)", 1},
+      {"NUL in a name", gnu + kAbcDigest + std::string("  b\0c\n", 6), ": 1 line was not understood (line 2)", 1},
+      {"unknown escape", gnu + "\\" + kAbcDigest + "  b\\tc\n", ": 1 line was not understood (line 2)", 1},
+      {"BSD cut short", "MD5 (a) = " + kAbcDigest + "\nMD5 (\nMD5 (b = " + kAbcDigest + "\n",
+       ": 2 lines were not understood (lines 2, 3)", 1},
+      {"binary garbage after an entry", gnu + std::string("\x01\xfe\xff\x00\x7f\n\x1a\x1a\n", 9),
+       ": 2 lines were not understood (lines 2, 3)", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedFrontEnd front;
+    DigestDocument doc(front, Options());
+    const std::string list = WriteList("x.md5", c.bytes);
+    ASSERT_TRUE(doc.OpenDigestFileLessProcessing(list));
+    EXPECT_EQ(static_cast<std::size_t>(doc.Count()), c.lines);
+    ASSERT_EQ(front.boxes.size(), 1u);
+    EXPECT_EQ(front.boxes[0].text, list + c.message);
+    EXPECT_EQ(doc.Report().listOpenFailures, 0u);
+  }
+}
+
+TEST_F(Md5sumListTest, AListOfWhichNothingWasUnderstoodCountsAsNotOpened) {
+  DigestDocument doc(front_, Options());
+  const std::string list = WriteList("x.md5", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00\n\x00\x00\xff\n", 15));
+  doc.OpenDigestFileLessProcessing(list);
+  EXPECT_EQ(doc.Count(), 0);
+  EXPECT_EQ(doc.Report().linesNotUnderstood, 2u);
+  EXPECT_EQ(doc.Report().listOpenFailures, 1u);
+
+  // A line too long to take ends the look for the layout there: the file is
+  // read in the program's own layout, where a GNU line is no line.
+  doc.OpenDigestFileLessProcessing(WriteList("long.md5", std::string(kLongestListLine + 1, 'x') + "\n" +
+                                                             kAbcDigest + "  a\n"));
+  EXPECT_EQ(doc.Count(), 0);
+  EXPECT_EQ(front_.boxes.back().text, At("long.md5") + ": 2 lines were not understood (lines 1, 2)");
+}
+
+TEST_F(Md5sumListTest, AListOfAnotherDigestIsRefusedAndNeverWrittenBack) {
+  for (const std::string& bytes : {kSha256 + "  a.jpg\n", "SHA256 (a.jpg) = " + kSha256 + "\n"}) {
+    ScriptedFrontEnd front;
+    DigestDocument doc(front, Options());
+    const std::string list = WriteList("photos.sha256", bytes);
+    EXPECT_FALSE(doc.OpenDigestFileLessProcessing(list));
+    ASSERT_EQ(front.boxes.size(), 1u);
+    EXPECT_EQ(front.boxes[0].text, list + " holds SHA-256 digests; this version checks MD5 lists only");
+    EXPECT_EQ(doc.Count(), 0);
+    EXPECT_EQ(doc.CurrentFile(), "");
+    EXPECT_EQ(doc.Report().listOpenFailures, 1u);
+  }
+  // Named as a list in a batch run, it is left exactly as it was.
+  const std::string sha1 = WriteList("old.md5", std::string(40, 'b') + "  a.jpg\n");
+  DigestDocument doc(front_, Options());
+  ProcessCommandLine(doc, {"provendex", "recalc", sha1});
+  EXPECT_EQ(ReadBytes(sha1), std::string(40, 'b') + "  a.jpg\n");
+  EXPECT_EQ(front_.boxes.back().text, sha1 + " holds SHA-1 digests; this version checks MD5 lists only");
+  EXPECT_EQ(doc.Report().listSaveFailures, 0u);
+}
+
+TEST_F(Md5sumListTest, ABaseFolderResolvesTheRelativeNamesOfEveryList) {
+  // As a package's list of its files is checked: names relative to "/".
+  const std::string list = WriteList("info/tool.md5sums", kAbcDigest + "  usr/bin/x\n" + kAbcDigest + "  /etc/y\n");
+  for (const std::string& base : {std::string("/"), At("root"), At("root") + "/"}) {
+    SCOPED_TRACE(base);
+    DigestDocument::Options options = Options();
+    options.listBaseFolder = base;
+    DigestDocument doc(front_, options);
+    doc.OpenDigestFileLessProcessing(list);
+    const std::string folder = base == "/" ? "/" : At("root") + "/";
+    EXPECT_EQ(Lines(doc), (std::vector<std::string>{DigestLine(kAbcDigest, ':', ListTimestamp(), folder + "usr/bin/x"),
+                                                    DigestLine(kAbcDigest, ':', ListTimestamp(), "/etc/y")}));
+  }
+  // The program's own lists too.
+  DigestDocument::Options options = Options();
+  options.listBaseFolder = At("root");
+  DigestDocument doc(front_, options);
+  doc.OpenDigestFileLessProcessing(WriteList("own.md5", DigestLine(kAbcDigest, ':', kFixedTimestamp, "a") + "\r\n"));
+  EXPECT_EQ(Lines(doc), std::vector<std::string>{DigestLine(kAbcDigest, ':', kFixedTimestamp, At("root/a"))});
+
+  // Written back, the names keep the form they had against that folder.
+  const std::string gnu = WriteList("info/x.md5sums", kAbcDigest + "  sub/b\n");
+  doc.Clear();
+  doc.OpenDigestFileLessProcessing(gnu);
+  ASSERT_TRUE(doc.SaveDigestList(gnu, "", false));
+  EXPECT_EQ(ReadBytes(gnu), kAbcDigest + "  sub/b\n");
+}
+
+TEST_F(Md5sumListTest, DigestingAheadIsToldTheEntriesOfTheDecidedLayout) {
+  Write("a", "abc");
+  Write("b", "abc");
+  const std::string list = WriteList("x.md5", "# heading\n" + kAbcDigest + "  a\nMD5 (c) = " + kAbcDigest + "\n" +
+                                                  kAbcDigest + " *b\n");
+  RecordingProvider provider;
+  DigestDocument doc(front_, Options());
+  doc.SetDigestProvider(&provider);
+  doc.OpenDigestFile(list, false);
+  EXPECT_EQ(provider.expected, (std::vector<std::string>{At("a"), At("b")}));
+  EXPECT_EQ(provider.asked, provider.expected);
+}
+
+// Written back, a list keeps the layout it was read in; the program's own
+// stays exactly as it was written.
+TEST_F(Md5sumListTest, SaveWritesTheLayoutTheListWasReadIn) {
+  const std::string gnu = kAbcDigest + "  a b\n# kept\n\\" + kEmptyDigest + "  sub/line\\nfeed\n";
+  const std::string bsd = "MD5 (a b) = " + kAbcDigest + "\n# kept\n\\MD5 (sub/line\\nfeed) = " + kEmptyDigest + "\n";
+  const std::string own = DigestLine(kAbcDigest, ':', kFixedTimestamp, "a b") + "\r\n# kept\r\n";
+  for (const std::string& bytes : {gnu, bsd, own}) {
+    DigestDocument doc(front_, Options());
+    const std::string list = WriteList("lists/x.md5", bytes);
+    doc.OpenDigestFileLessProcessing(list);
+    ASSERT_TRUE(doc.SaveDigestList(list, "", false));
+    EXPECT_EQ(ReadBytes(list), bytes);
+  }
+}
+
+TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndLeavesOutFilesThatCouldNotBeRead) {
+  Write("lists/a", "abc");
+  Write("lists/changed", "abd");
+  const std::string list =
+      WriteList("lists/x.md5", kAbcDigest + "  a\n" + kAbcDigest + "  changed\n" + kAbcDigest + "  gone\n");
+  DigestDocument doc(front_, Options());
+  ProcessCommandLine(doc, {"provendex", "recalc", list});
+  std::string changed;
+  ASSERT_TRUE(FileDigestProvider().Digest(At("lists/changed"), changed));
+  EXPECT_EQ(ReadBytes(list), kAbcDigest + "  a\n" + changed + "  changed\n");
+  ASSERT_FALSE(front_.boxes.empty());
+  EXPECT_EQ(front_.boxes.back().text, list + ": 1 file could not be read and is not in the list");
+  EXPECT_EQ(doc.Report().linesNotStored, 1u);
+}
+
+TEST_F(Md5sumListTest, SaveAsWritesTheChosenFileTypeAndKeepsItForTheNewCurrentFile) {
+  Write("lists/a", "abc");
+  DigestDocument doc(front_, Options());
+  doc.StoreEntry(At("lists/a"), kFixedTimestamp, kAbcDigest);
+  doc.StoreEntry(At("elsewhere/b"), kFixedTimestamp, kEmptyDigest);
+  doc.StoreEntry(At("lists/gone"), kFixedTimestamp, kErrorText);
+
+  front_.filesToSave.push_back(At("lists/new.md5"));
+  front_.saveLayout = ListLayout::Gnu;
+  commands::SaveAs(doc);
+  EXPECT_EQ(ReadBytes(At("lists/new.md5")), kAbcDigest + "  a\n" + kEmptyDigest + "  " + At("elsewhere/b") + "\n");
+  EXPECT_EQ(doc.CurrentListLayout(), ListLayout::Gnu);
+  EXPECT_EQ(front_.boxes.back().text, At("lists/new.md5") + ": 1 file could not be read and is not in the list");
+
+  // Save keeps it; a failed Save As to the other type leaves it too.
+  commands::Save(doc);
+  EXPECT_EQ(ReadBytes(At("lists/new.md5")), kAbcDigest + "  a\n" + kEmptyDigest + "  " + At("elsewhere/b") + "\n");
+  front_.filesToSave.push_back(At("no such folder/x.md5"));
+  front_.saveLayout = ListLayout::Provendex;
+  commands::SaveAs(doc);
+  EXPECT_EQ(doc.CurrentListLayout(), ListLayout::Gnu);
+  // "All files" names no layout: the current one is kept.
+  front_.filesToSave.push_back(At("lists/other"));
+  front_.saveLayout = std::nullopt;
+  commands::SaveAs(doc);
+  EXPECT_EQ(ReadBytes(At("lists/other")), ReadBytes(At("lists/new.md5")));
+
+  // Closing the file makes the list the program's own again.
+  doc.SetCurrentFile("");
+  EXPECT_EQ(doc.CurrentListLayout(), ListLayout::Provendex);
+}
+
+TEST_F(Md5sumListTest, TheMd5sumTypeKeepsABsdListInItsTagForm) {
+  DigestDocument doc(front_, Options());
+  doc.OpenDigestFileLessProcessing(WriteList("x.md5", "MD5 (a) = " + kAbcDigest + "\n"));
+  front_.filesToSave.push_back(At("y.md5"));
+  front_.saveLayout = ListLayout::Gnu;
+  commands::SaveAs(doc);
+  EXPECT_EQ(ReadBytes(At("y.md5")), "MD5 (a) = " + kAbcDigest + "\n");
+}
+
+TEST_F(Md5sumListTest, LinesAnMd5sumListCannotHoldAreNamed) {
+  DigestDocument doc(front_, Options());
+  doc.StoreEntry(At("a"), kFixedTimestamp, kAbcDigest);
+  doc.StoreEntry(At("b\x1A" "c"), kFixedTimestamp, kAbcDigest);  // 0x1A would end the file for some readers
+  doc.StoreEntry(At("d"), kFixedTimestamp, std::string(32, 'z'));
+  doc.SetListLayout(ListLayout::Gnu);
+  ASSERT_TRUE(doc.SaveDigestList(At("x.md5"), "", false));
+  EXPECT_EQ(ReadBytes(At("x.md5")), kAbcDigest + "  a\n");
+  ASSERT_EQ(front_.boxes.size(), 1u);
+  EXPECT_TRUE(front_.boxes[0].text.starts_with(At("x.md5") + ": 2 lines were not stored, as a list file cannot hold them:\n" +
+                                               At("b\\x1Ac") + "\n" + At("d") + "\n"))
+      << front_.boxes[0].text;
+  EXPECT_EQ(doc.Report().linesNotStored, 2u);
+}
+
+// The names md5sum's lists go by are lists on the command line; any other
+// name without ".md5" is a file to digest.
+TEST_F(Md5sumListTest, MD5SUMSAndMd5sumTxtAreListsOnTheCommandLine) {
+  Write("a", "abc");
+  for (const std::string name : {"MD5SUMS", "md5sum.txt"}) {
+    SCOPED_TRACE(name);
+    DigestDocument doc(front_, Options());
+    ProcessCommandLine(doc, {"provendex", WriteList(name, kAbcDigest + "  a\n")});
+    EXPECT_EQ(Lines(doc), std::vector<std::string>{DigestLine(kAbcDigest, ':', kFixedTimestamp, At("a"))});
+  }
+  DigestDocument doc(front_, Options());
+  const std::string other = WriteList("MD5SUMS.old", kAbcDigest + "  a\n");
+  ProcessCommandLine(doc, {"provendex", other});
+  ASSERT_EQ(doc.Count(), 1);
+  EXPECT_EQ(LinePath(doc.Line(0)), other);
+}
+
+}  // namespace
+}  // namespace provendex::testing

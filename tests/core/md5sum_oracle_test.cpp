@@ -1,0 +1,162 @@
+// The real md5sum as the oracle, both ways, on a tree of awkward names:
+// lists md5sum wrote are checked by provendex-cli, and lists provendex-cli
+// exports are checked by "md5sum -c" in the list's folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "list_file_fixture.h"
+
+namespace provendex::testing {
+namespace {
+
+// Blanks at either end, a backslash, a line feed, a carriage return, bytes
+// that are not UTF-8, a leading "-", a name that is a line of the program's
+// own layout, and one below a folder.
+const std::vector<std::string> kAwkwardNames = {
+    " lead",     "trail ",    "back\\slash", "line\nfeed", "car\rret", "bad\xff\xfeutf", "-dash",
+    "900150983cd24fb0d6963f7d28e17f72 : 12.15.26 01.52.44 : x",      "sub/plain.jpg",
+};
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct ShellRun {
+  int status = -1;
+  std::string out;
+};
+
+class Md5sumOracleTest : public ListFileTest {
+ protected:
+  void SetUp() override {
+    ListFileTest::SetUp();
+    for (std::size_t i = 0; i < kAwkwardNames.size(); ++i) Write("tree/" + kAwkwardNames[i], std::string(i + 1, 'x'));
+  }
+
+  // Runs a shell command line in the tree; its standard output is kept.
+  ShellRun InTree(const std::string& commandLine) {
+    const std::string command = "cd " + Quoted(At("tree")) + " && ( " + commandLine + " ) >" + Quoted(At("out")) +
+                                " 2>" + Quoted(At("err")) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(At("out"))};
+  }
+
+  static std::string Names() {
+    std::string names;
+    for (const std::string& name : kAwkwardNames) names.append(" ").append(Quoted(name));
+    return names;
+  }
+
+  static std::string Cli() { return Quoted(PROVENDEX_CLI_PATH); }
+
+  // The digest lines of provendex-cli's output, by their path.
+  static std::vector<std::string> MarkedPaths(const std::string& output) {
+    std::vector<std::string> marked;
+    for (std::size_t start = 0; start < output.size();) {
+      // A path may hold a line feed: lines begin where a digest line can.
+      std::size_t next = output.find('\n', start);
+      while (next != std::string::npos && next + 1 < output.size() && !HasLayoutAt(output, next + 1)) {
+        next = output.find('\n', next + 1);
+      }
+      const std::string line = output.substr(start, next == std::string::npos ? std::string::npos : next - start);
+      if (line.size() > kMarkerColumn && line[kMarkerColumn - 1] == kChangedMarker) marked.emplace_back(LinePath(line));
+      if (next == std::string::npos) break;
+      start = next + 1;
+    }
+    return marked;
+  }
+  static bool HasLayoutAt(const std::string& text, std::size_t at) {
+    return text.size() > at + kPathColumn && text.compare(at + kTimestampColumn + 16, 3, " : ") == 0;
+  }
+
+  // md5sum -c prints "<name>: OK" for each good line; an escaped name
+  // begins with a backslash.
+  static std::size_t OkLines(const std::string& output) {
+    std::size_t ok = 0;
+    for (std::size_t at = output.find(": OK\n"); at != std::string::npos; at = output.find(": OK\n", at + 1)) ++ok;
+    return ok;
+  }
+};
+
+TEST_F(Md5sumOracleTest, ListsMd5sumWroteAreCheckedAndExactlyTheChangesReported) {
+  ASSERT_EQ(InTree("md5sum --" + Names() + " >gnu.md5 && md5sum --tag --" + Names() + " >bsd.md5").status, 0);
+  for (const std::string list : {"gnu.md5", "bsd.md5"}) {
+    SCOPED_TRACE(list);
+    const ShellRun clean = InTree(Cli() + " recalc_so " + list);
+    EXPECT_EQ(clean.status, 0) << ReadBytes(At("err"));
+    EXPECT_EQ(MarkedPaths(clean.out), std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(At("err")), "");
+  }
+
+  Write("tree/back\\slash", "changed");
+  fs::remove(At("tree/line\nfeed"));
+  for (const std::string list : {"gnu.md5", "bsd.md5"}) {
+    SCOPED_TRACE(list);
+    const ShellRun changed = InTree(Cli() + " " + list);
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_EQ(MarkedPaths(changed.out), (std::vector<std::string>{At("tree/back\\slash"), At("tree/line\nfeed")}));
+  }
+}
+
+// Every digest of the list md5sum wrote is out of date when provendex-cli
+// writes it back: md5sum then finds each line it wrote right.
+TEST_F(Md5sumOracleTest, ListsProvendexWritesPassMd5sumCheckInTheirFolder) {
+  ASSERT_EQ(InTree("md5sum --" + Names() + " >gnu.md5").status, 0);
+  for (std::size_t i = 0; i < kAwkwardNames.size(); ++i) Write("tree/" + kAwkwardNames[i], std::string(i + 1, 'y'));
+  const ShellRun recalc = InTree(Cli() + " recalc gnu.md5");
+  EXPECT_EQ(recalc.status, 1) << recalc.out << ReadBytes(At("err")) << ReadBytes(At("tree/gnu.md5"));  // every file changed
+  ShellRun check = InTree("md5sum -c --strict gnu.md5");
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(OkLines(check.out), kAwkwardNames.size()) << check.out;
+
+  for (const std::string format : {"gnu", "bsd"}) {
+    SCOPED_TRACE(format);
+    const ShellRun exported = InTree(Cli() + " export --format=" + format + " gnu.md5");
+    ASSERT_EQ(exported.status, 0) << ReadBytes(At("err"));
+    Write("tree/exported.list", exported.out);
+    check = InTree("md5sum -c --strict exported.list");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(OkLines(check.out), kAwkwardNames.size()) << check.out;
+  }
+}
+
+// A list of the program's own layout, exported, passes too (its names hold
+// no line break: that layout cannot hold one).
+TEST_F(Md5sumOracleTest, AnExportedListOfTheProgramsOwnLayoutPassesMd5sumCheck) {
+  std::string names;
+  std::size_t count = 0;
+  for (const std::string& name : kAwkwardNames) {
+    if (name.find_first_of("\n\r") != std::string::npos) continue;
+    names.append(" ").append(Quoted(name));
+    ++count;
+  }
+  ASSERT_EQ(InTree("touch own.md5 && " + Cli() + " recalc" + names + " own.md5").status, 0) << ReadBytes(At("err"));
+  const ShellRun exported = InTree(Cli() + " export own.md5");
+  ASSERT_EQ(exported.status, 0) << ReadBytes(At("err"));
+  Write("tree/exported.list", exported.out);
+  const ShellRun check = InTree("md5sum -c --strict exported.list");
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(OkLines(check.out), count) << check.out;
+}
+
+TEST_F(Md5sumOracleTest, ExportRefusesWhatItCannotDo) {
+  EXPECT_EQ(InTree(Cli() + " export --format=sha own.md5").status, 2);
+  EXPECT_EQ(InTree(Cli() + " export").status, 2);
+  EXPECT_EQ(InTree(Cli() + " export missing.md5").status, 2);
+  Write("tree/broken.md5", DigestLine(std::string(kErrorText), ':', kFixedTimestamp, " lead") + "\r\n" +
+                               DigestLine(kAbcDigest, ':', kFixedTimestamp, "-dash") + "\r\n");
+  const ShellRun partial = InTree(Cli() + " export broken.md5");
+  EXPECT_EQ(partial.status, 1);
+  EXPECT_EQ(partial.out, kAbcDigest + "  -dash\n");
+  EXPECT_EQ(ReadBytes(At("err")),
+            "provendex-cli: broken.md5: 1 file could not be read and is not in the list\n");
+}
+
+}  // namespace
+}  // namespace provendex::testing
