@@ -1,6 +1,7 @@
 // Whatever the writer writes reads back. A list is made from the input, saved
 // with SaveDigestList and read back with OpenDigestFileLessProcessing: every
-// line must come back whole and the same, in order, and no other line may
+// line must come back whole and the same, in order (in an md5sum list, which
+// records no timestamp or marker, its digest and path), and no other line may
 // appear, unless the line is one a list file cannot hold (a line break, NUL
 // or 0x1A in it, or longer than the longest line read back) and the save
 // counted it as not stored. The first byte chooses the kind of list:
@@ -107,6 +108,30 @@ bool Storable(std::string_view line) {
   return line.size() <= kLongestListLine && line.find_first_of(kBreaking) == std::string_view::npos;
 }
 
+bool IsLowerHexDigest(std::string_view digest) {
+  return digest.size() == kDigestTextWidth &&
+         digest.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Whether the save may leave the line out. An md5sum list escapes line
+// breaks in names, but holds no entry for a file that could not be read, no
+// name with 0x1A or NUL, only 32 hexadecimal digits as a digest, and no line
+// longer than the reader takes (an escaped name may be twice as long).
+bool MayBeLeftOut(ListLayout layout, std::string_view line) {
+  if (layout == ListLayout::Provendex || IsCommentLine(line)) return !Storable(line);
+  const std::string_view path = LinePath(line);
+  return LineDigest(line) == kErrorText || !IsLowerHexDigest(LineDigest(line)) ||
+         path.find_first_of(std::string_view("\x1a\0", 2)) != std::string_view::npos ||
+         kPathColumn + 2 * path.size() > kLongestListLine;
+}
+
+// Whether a line read back is the line saved. An md5sum list records neither
+// a timestamp nor a change marker: the list file's time and ":" stand in.
+bool ReadsBackAs(ListLayout layout, std::string_view saved, std::string_view got) {
+  if (layout == ListLayout::Provendex || IsCommentLine(saved)) return saved == got;
+  return !IsCommentLine(got) && LineDigest(saved) == LineDigest(got) && LinePath(saved) == LinePath(got);
+}
+
 void BuildList(DigestDocument& doc, FuzzedDataProvider& input, const std::string& folder) {
   for (int n = 0; n < kMostLinesBuilt && input.remaining_bytes() > 0; ++n) {
     const auto kind = input.ConsumeIntegral<std::uint8_t>();
@@ -125,6 +150,8 @@ void BuildList(DigestDocument& doc, FuzzedDataProvider& input, const std::string
 
 void CheckSavedListReadsBack(DigestDocument& doc, QuietFrontEnd& front, const std::string& listPath) {
   const std::vector<std::string> lines = LinesOf(doc);
+  // Saved, and so read back, in the layout the list was read in.
+  const ListLayout layout = doc.CurrentListLayout();
   front.informationTexts.clear();
   const std::uint64_t notStoredBefore = doc.Report().linesNotStored;
   const bool saved = doc.SaveDigestList(listPath, "", false);
@@ -144,11 +171,11 @@ void CheckSavedListReadsBack(DigestDocument& doc, QuietFrontEnd& front, const st
   std::size_t next = 0;
   std::uint64_t leftOut = 0;
   for (const std::string& line : lines) {
-    if (next < got.size() && got[next] == line) {
+    if (next < got.size() && ReadsBackAs(layout, line, got[next])) {
       ++next;
       continue;
     }
-    if (!Storable(line)) {  // left out: the count and the box below tell it
+    if (MayBeLeftOut(layout, line)) {  // left out: the count and the box below tell it
       ++leftOut;
       continue;
     }
@@ -184,7 +211,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DigestDocument doc(front, DocumentOptions());
   if (data[0] % 2 == 0) {
     WriteFile(listPath, data + 1, size - 1);
-    if (!doc.OpenDigestFileLessProcessing(listPath)) Fail("a list file that exists can be opened");
+    // A list of another digest is refused, and the person told why.
+    if (!doc.OpenDigestFileLessProcessing(listPath)) {
+      if (front.informationTexts.empty()) Fail("a list file that is refused is said to be");
+      return 0;
+    }
   } else {
     FuzzedDataProvider input(data + 1, size - 1);
     BuildList(doc, input, workspace.Folder());
