@@ -201,8 +201,10 @@ class DigestDocument {
  private:
   void AppendLine(std::string text);
   void ProcessFolder(const std::string& path, const std::string& longPath);
-  // ProcessFile's work on a path in its long form that names no folder.
-  void ProcessLongFile(const std::string& longPath, const std::string& expectedDigest);
+  // ProcessFile's work on a path in its long form. A path known to name no
+  // folder is digested; with `mayBeFolder`, one that cannot be read and turns
+  // out to be a folder is walked instead.
+  void ProcessLongFile(const std::string& longPath, const std::string& expectedDigest, bool mayBeFolder);
   void AnnounceLongPaths(const std::vector<std::string>& paths);
   void NoteFileDone();
   void ReplaceLine(int index, std::string text);

@@ -39,6 +39,7 @@ class ParallelDigestProvider final : public DigestProvider {
   // Queues the paths, in order, behind those announced before.
   void Expect(const std::vector<std::string>& paths) override;
   bool WantsLookAhead() const override { return true; }
+  bool Expects(const std::string& path) const override { return queued_.contains(path); }
   // Drops every announced path not yet asked for (a cancelled run).
   void Reset() override;
 
