@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,23 +188,65 @@ class NotUnderstoodLines {
 
 enum class Reading { ProcessEveryFile, LoadRecordedLines };
 
-// The full paths the list file names, in order, for a provider that digests
-// ahead: the list is read once more, by the same rules, before its lines are
-// processed.
-std::vector<std::string> RecordedPaths(const std::string& path, const std::string& listDirectory,
-                                       const std::string& listDrive, PathRules rules) {
-  std::vector<std::string> paths;
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return paths;
-  ListLineReader reader(fd);
-  ListLine line;
-  for (bool more = true; more;) {
-    more = reader.ReadLine(line);
-    if (line.tooLong || IsCommentLine(line.text) || LinePath(line.text).empty()) continue;
-    paths.push_back(ResolveRecordedPath(LinePath(line.text), listDirectory, listDrive, rules));
+// Announces the full paths the list file names, in order, to a provider that
+// digests ahead, a bounded number of them ahead of the line being processed:
+// the list is read a second time alongside, so the provider's queue, and the
+// memory it takes, stay the same size however long the list is.
+class PathsAhead {
+ public:
+  PathsAhead(const std::string& path, const std::string& listDirectory, const std::string& listDrive,
+             PathRules rules)
+      : listDirectory_(listDirectory), listDrive_(listDrive), rules_(rules) {
+    const int fd = OpenRegularFile(path);
+    if (fd >= 0) reader_.emplace(fd);
   }
-  return paths;
-}
+
+  // The number of paths the list names, counted by a read of its own that
+  // keeps none of them: the work total a progress display shows.
+  static std::uint64_t Count(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return 0;
+    ListLineReader reader(fd);
+    ListLine line;
+    std::uint64_t count = 0;
+    for (bool more = true; more;) {
+      more = reader.ReadLine(line);
+      if (NamesAFile(line)) ++count;
+    }
+    return count;
+  }
+
+  // Called before the path numbered `processed` (from 0) is processed: keeps
+  // at least kLeast and at most kMost of them announced ahead of it.
+  void Before(DigestDocument& doc, std::uint64_t processed) {
+    if (!reader_ || announced_ >= processed + kLeast) return;
+    std::vector<std::string> paths;
+    ListLine line;
+    bool more = true;
+    while (more && announced_ < processed + kMost) {
+      more = reader_->ReadLine(line);
+      if (!NamesAFile(line)) continue;
+      paths.push_back(ResolveRecordedPath(LinePath(line.text), listDirectory_, listDrive_, rules_));
+      ++announced_;
+    }
+    if (!more) reader_.reset();
+    doc.AnnouncePaths(std::move(paths));
+  }
+
+ private:
+  static constexpr std::uint64_t kLeast = 4096;
+  static constexpr std::uint64_t kMost = 2 * kLeast;
+
+  static bool NamesAFile(const ListLine& line) {
+    return !line.tooLong && !IsCommentLine(line.text) && !LinePath(line.text).empty();
+  }
+
+  const std::string& listDirectory_;
+  const std::string& listDrive_;
+  const PathRules rules_;
+  std::optional<ListLineReader> reader_;
+  std::uint64_t announced_ = 0;
+};
 
 // The steps both readers share. Everything the read needs (the file, the
 // line, the list file's folder and drive) is local, so a second read started
@@ -226,11 +269,12 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   const std::string listDrive = DrivePart(path, rules);
 
   DigestDocument::WorkScope work(doc);
+  std::optional<PathsAhead> pathsAhead;
   if (reading == Reading::ProcessEveryFile && doc.Provider().WantsLookAhead()) {
-    std::vector<std::string> paths = RecordedPaths(path, listDirectory, listDrive, rules);
-    doc.AddToWorkTotal(paths.size());
-    doc.AnnouncePaths(std::move(paths));
+    doc.AddToWorkTotal(PathsAhead::Count(path));
+    pathsAhead.emplace(path, listDirectory, listDrive, rules);
   }
+  std::uint64_t pathsProcessed = 0;
 
   ListLine read;
   const std::string& line = read.text;
@@ -250,6 +294,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     if (!recordedPath.empty()) {
       const std::string fullPath = ResolveRecordedPath(recordedPath, listDirectory, listDrive, rules);
       if (reading == Reading::ProcessEveryFile) {
+        if (pathsAhead) pathsAhead->Before(doc, pathsProcessed++);
         doc.ProcessFile(fullPath, std::string(LineDigest(line)), updateMode);
       } else {
         doc.StoreEntry(fullPath, LineTimestamp(line), LineDigest(line));
