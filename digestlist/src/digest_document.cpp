@@ -189,7 +189,19 @@ unsigned DigestDocument::NextTemporaryNumber() {
   return temporaryNumber_;
 }
 
-std::string DigestDocument::TimestampNow() const { return options_.timestampFormat.Format(options_.clock()); }
+std::string DigestDocument::TimestampNow() const {
+  const std::tm now = options_.clock();
+  // Many lines are written within one second: the text is made once for it.
+  const auto sameSecond = [](const std::tm& a, const std::tm& b) {
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
+           a.tm_mon == b.tm_mon && a.tm_year == b.tm_year;
+  };
+  if (timestampText_.empty() || !sameSecond(now, timestampMoment_)) {
+    timestampText_ = options_.timestampFormat.Format(now);
+    timestampMoment_ = now;
+  }
+  return timestampText_;
+}
 
 // --- Operations ------------------------------------------------------------------
 

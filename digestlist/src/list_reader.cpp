@@ -27,19 +27,15 @@ constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr std::size_t kReadChunkSize = 1 << 16;
 
 // The number of leading bytes of `bytes` (at most `limit`) that need no
-// look of their own: every byte above 0x1A, so never a line feed, carriage
-// return, NUL or 0x1A. Tested 32 at a time, which the compiler vectorises.
+// look of their own: every byte but a line feed, carriage return, NUL or
+// 0x1A. The library's memchr looks at many bytes at a time: one search for
+// the end of the line, then three within it.
 std::size_t OrdinaryRunLength(const char* bytes, std::size_t limit) {
-  constexpr std::size_t kBlock = 32;
-  const auto ordinary = [](char c) { return static_cast<unsigned char>(c) > kEndOfFileByte; };
-  std::size_t length = 0;
-  while (length + kBlock <= limit) {
-    bool special = false;
-    for (std::size_t k = 0; k < kBlock; ++k) special |= !ordinary(bytes[length + k]);
-    if (special) break;
-    length += kBlock;
+  std::size_t length = limit;
+  for (const char special : {'\n', '\r', '\0', static_cast<char>(kEndOfFileByte)}) {
+    if (const void* found = std::memchr(bytes, special, length))
+      length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
   }
-  while (length < limit && ordinary(bytes[length])) ++length;
   return length;
 }
 

@@ -233,6 +233,9 @@ class DigestDocument {
   CheckReport checkReport_;
   std::chrono::steady_clock::time_point workStartedAt_{};
   unsigned temporaryNumber_ = 0;
+  // The last timestamp text made, and the moment it shows.
+  mutable std::tm timestampMoment_{};
+  mutable std::string timestampText_;
 
   bool walkInLongForm_ = false;
   int workDepth_ = 0;
