@@ -195,7 +195,7 @@ void DigestListModel::SelectionChanged(int /*index*/, bool /*selected*/) {
   ScheduleSelectionSync();
 }
 
-void DigestListModel::StatusTextChanged(const std::string& text) { emit StatusTextUpdated(FromBytes(text)); }
+void DigestListModel::StatusTextChanged(const std::string& /*text*/) { emit StatusTextUpdated(); }
 
 void DigestListModel::CaptionChanged(const std::string& caption) { emit CaptionUpdated(FromBytes(caption)); }
 

@@ -59,7 +59,9 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   int LongestLine() const { return longestLine_; }
 
  signals:
-  void StatusTextUpdated(const QString& text);
+  // The document's status text changed; the window reads it when it next
+  // shows it (set once per file during work, so nothing is converted here).
+  void StatusTextUpdated();
   void CaptionUpdated(const QString& caption);
   void LongestLineGrew(int length);
 

@@ -4,13 +4,14 @@
 #   bench/compare_tools.sh [WORK-FOLDER] [ROUNDS]
 #
 # WORK-FOLDER (default /tmp/pdx-bench-tree) receives, once, a reproducible
-# tree of 10,000 files of 1 KB to 200 KB (about 715 MB, fixed seed) and one
-# file of 1 GiB beside it. Both are read into the page cache, then every tool
-# runs ROUNDS times (default 5), the tools taking turns within each round.
-# The table gives the median wall time of each tool on the tree and on the
-# large file, as ratios against `hashdeep -j 2` (tree) and `openssl dgst`
-# (large file), and the median processor time (user + system). Every tool's
-# digests must agree with md5sum's.
+# tree of 10,000 files of 1 KB to 200 KB (about 715 MB, fixed seed), a tree
+# of 100,000 small files of 0 to 4 KiB (about 200 MB, fixed seed) and one
+# file of 1 GiB. All are read into the page cache, then every tool runs
+# ROUNDS times (default 5), the tools taking turns within each round. The
+# tables give the median wall time of each tool on the tree, the small files
+# and the large file, as ratios against `hashdeep -j 2` (tree), `rhash -r`
+# (small files) and `openssl dgst` (large file), and the median processor
+# time (user + system). Every tool's digests must agree with md5sum's.
 #
 # The tree is made with python3 (its seeded generator). The provendex
 # programs come from $PROVENDEX_BUILD_DIR (default build/ in
@@ -24,6 +25,7 @@ build=${PROVENDEX_BUILD_DIR:-$repo/build}
 cli=$build/cli/provendex-cli
 engine=$build/bench/provendex-parallel-digest
 tree=$work/tree
+small=$work/small
 big=$work/random-1GiB.bin
 
 for tool in md5sum rhash hashdeep openssl python3; do
@@ -58,11 +60,30 @@ os.rename(big + ".part", big)
 EOF
   touch "$stamp"
 fi
+small_stamp=$work/.complete-small-v1
+if [ ! -f "$small_stamp" ]; then
+  echo "Making the tree of small files in $small ..." >&2
+  rm -rf "$small"
+  python3 - "$small" <<'EOF'
+import os, random, sys
+small = sys.argv[1]
+r = random.Random(20261216)
+# 100,000 files of 0 to 4,096 bytes in 1,000 folders: about 200 MB.
+for i in range(100000):
+    folder = os.path.join(small, "d%03d" % (i // 100))
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "s%06d.bin" % i), "wb") as out:
+        out.write(r.randbytes(r.randint(0, 4096)))
+EOF
+  touch "$small_stamp"
+fi
+small_files=$(find "$small" -type f | wc -l)
+small_bytes=$(find "$small" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 tree_files=$(find "$tree" -type f | wc -l)
 tree_bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 
 # Into the page cache, so every tool reads from memory.
-find "$tree" -type f -exec cat {} + >/dev/null
+find "$tree" "$small" -type f -exec cat {} + >/dev/null
 cat "$big" >/dev/null
 
 # --- Timing ---------------------------------------------------------------------
@@ -85,14 +106,15 @@ digests() {
 
 names=("provendex-cli" "provendex-parallel-digest" "md5sum (find -exec)" "rhash -r --md5"
        "hashdeep -r -c md5 -j 2" "openssl dgst -md5")
-tree_cmd() {
-  case $1 in
-    0) "$cli" "$tree" ;;
-    1) "$engine" "$tree" ;;
-    2) find "$tree" -type f -exec md5sum {} + ;;
-    3) rhash -r --md5 "$tree" ;;
-    4) hashdeep -r -c md5 -j 2 "$tree" ;;
-    5) find "$tree" -type f -exec openssl dgst -md5 {} + ;;
+# The tools on a folder ($1) of many files.
+folder_cmd() {
+  case $2 in
+    0) "$cli" "$1" ;;
+    1) "$engine" "$1" ;;
+    2) find "$1" -type f -exec md5sum {} + ;;
+    3) rhash -r --md5 "$1" ;;
+    4) hashdeep -r -c md5 -j 2 "$1" ;;
+    5) find "$1" -type f -exec openssl dgst -md5 {} + ;;
   esac
 }
 big_cmd() {
@@ -111,9 +133,12 @@ sums=$(mktemp -d)
 trap 'rm -rf "$out" "$timing" "$sums"' EXIT
 for ((round = 1; round <= rounds; round++)); do
   for t in "${!names[@]}"; do
-    read -r w c < <(time_run tree_cmd "$t")
+    read -r w c < <(time_run folder_cmd "$tree" "$t")
     wall[tree,$t]+="$w "; cpu[tree,$t]+="$c "
     ((round > 1)) || digests >"$sums/tree.$t"
+    read -r w c < <(time_run folder_cmd "$small" "$t")
+    wall[small,$t]+="$w "; cpu[small,$t]+="$c "
+    ((round > 1)) || digests >"$sums/small.$t"
     read -r w c < <(time_run big_cmd "$t")
     wall[big,$t]+="$w "; cpu[big,$t]+="$c "
     ((round > 1)) || digests >"$sums/big.$t"
@@ -123,7 +148,7 @@ done
 # md5sum (tool 2) is the reference.
 disagree=0
 for t in "${!names[@]}"; do
-  for what in tree big; do
+  for what in tree small big; do
     if ! cmp -s "$sums/$what.$t" "$sums/$what.2"; then
       echo "DISAGREE: ${names[$t]} on the $what ($(wc -l <"$sums/$what.$t") digests)" >&2
       disagree=1
@@ -131,10 +156,12 @@ for t in "${!names[@]}"; do
   done
 done
 [ "$(wc -l <"$sums/tree.2")" -eq "$tree_files" ] || { echo "md5sum missed files" >&2; disagree=1; }
+[ "$(wc -l <"$sums/small.2")" -eq "$small_files" ] || { echo "md5sum missed small files" >&2; disagree=1; }
 
 med() { tr ' ' '\n' <<<"$1" | grep . | median; }
 hashdeep_tree=$(med "${wall[tree,4]}")
 openssl_big=$(med "${wall[big,5]}")
+rhash_small=$(med "${wall[small,3]}")
 
 printf 'Tree: %d files, %.1f MB; large file: 1 GiB; %d rounds, medians; cores: %d\n' \
   "$tree_files" "$(awk -v b="$tree_bytes" 'BEGIN { print b / 1e6 }')" "$rounds" "$(nproc)"
@@ -146,8 +173,16 @@ for t in "${!names[@]}"; do
     "$(awk -v a="$tw" -v b="$hashdeep_tree" 'BEGIN { print a / b }')" "$tc" "$bw" \
     "$(awk -v a="$bw" -v b="$openssl_big" 'BEGIN { print a / b }')" "$bc"
 done
+printf '\nSmall files: %d files of 0 to 4 KiB, %.1f MB\n' "$small_files" \
+  "$(awk -v b="$small_bytes" 'BEGIN { print b / 1e6 }')"
+printf '%-27s %9s %10s %9s\n' "tool" "small s" "/rhash" "small cpu"
+for t in "${!names[@]}"; do
+  sw=$(med "${wall[small,$t]}") sc=$(med "${cpu[small,$t]}")
+  printf '%-27s %9.3f %9.2fx %9.3f\n' "${names[$t]}" "$sw" \
+    "$(awk -v a="$sw" -v b="$rhash_small" 'BEGIN { print a / b }')" "$sc"
+done
 if ((disagree)); then
   echo "Digests: the tools DISAGREE (see above)"
   exit 1
 fi
-echo "Digests: every tool agrees on the tree and on the large file"
+echo "Digests: every tool agrees on the tree, the small files and the large file"

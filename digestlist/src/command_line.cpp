@@ -3,11 +3,10 @@
 
 #include "provendex/command_line.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,20 +53,41 @@ bool IsListFile(const std::string& path, PathRules rules) {
   return ExtensionPart(LowerCased(path), rules) == ".md5" || name == "MD5SUMS" || name == "md5sum.txt";
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+// The arguments in their long form, each found with one look at the file
+// system when it is first needed: announcing a run of files ahead, or
+// processing the argument.
+class LongArguments {
+ public:
+  explicit LongArguments(const std::vector<std::string>& arguments)
+      : arguments_(arguments), longForms_(arguments.size()), folders_(arguments.size()) {}
+
+  const std::string& LongForm(std::size_t index) {
+    if (!longForms_[index]) {
+      longForms_[index] = arguments_[index];
+      folders_[index] = ToLongPathNameOfFolder(*longForms_[index]);
+    }
+    return *longForms_[index];
+  }
+  bool Folder(std::size_t index) {
+    LongForm(index);
+    return folders_[index];
+  }
+  std::size_t Size() const { return arguments_.size(); }
+
+ private:
+  const std::vector<std::string>& arguments_;
+  std::vector<std::optional<std::string>> longForms_;
+  std::vector<bool> folders_;
+};
 
 // Tells a provider that digests ahead about the run of plain files that
 // starts at `first`; folders and lists announce their own files.
-std::size_t AnnounceFileRun(DigestDocument& doc, const std::vector<std::string>& arguments,
-                            std::size_t first) {
+std::size_t AnnounceFileRun(DigestDocument& doc, LongArguments& arguments, std::size_t first) {
   std::vector<std::string> files;
   std::size_t end = first;
-  for (; end < arguments.size(); ++end) {
-    if (IsListFile(arguments[end], doc.Settings().pathRules) || IsFolder(arguments[end])) break;
-    files.push_back(arguments[end]);
+  for (; end < arguments.Size(); ++end) {
+    if (IsListFile(arguments.LongForm(end), doc.Settings().pathRules) || arguments.Folder(end)) break;
+    files.push_back(arguments.LongForm(end));
   }
   doc.AddToWorkTotal(files.size());
   doc.AnnouncePaths(std::move(files));
@@ -82,14 +102,14 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
   const PathRules rules = doc.Settings().pathRules;
   DigestDocument::WorkScope work(doc);
   std::size_t announcedUpTo = mode.firstFileArgument;
+  LongArguments longArguments(arguments);
 
   for (std::size_t index = mode.firstFileArgument; index < arguments.size() && !doc.CancelRequested();
        ++index) {
-    std::string path = arguments[index];
-    ToLongPathName(path);
+    const std::string path = longArguments.LongForm(index);
     if (!IsListFile(path, rules)) {
       if (index >= announcedUpTo && doc.Provider().WantsLookAhead()) {
-        announcedUpTo = std::max(index + 1, AnnounceFileRun(doc, arguments, index));
+        announcedUpTo = std::max(index + 1, AnnounceFileRun(doc, longArguments, index));
       }
       doc.ProcessFile(path, "", mode.updateMode);
       continue;

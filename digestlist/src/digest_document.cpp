@@ -201,7 +201,19 @@ unsigned DigestDocument::NextTemporaryNumber() {
   return temporaryNumber_;
 }
 
-std::string DigestDocument::TimestampNow() const { return options_.timestampFormat.Format(options_.clock()); }
+std::string DigestDocument::TimestampNow() const {
+  const std::tm now = options_.clock();
+  // Many lines are written within one second: the text is made once for it.
+  const auto sameSecond = [](const std::tm& a, const std::tm& b) {
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
+           a.tm_mon == b.tm_mon && a.tm_year == b.tm_year;
+  };
+  if (timestampText_.empty() || !sameSecond(now, timestampMoment_)) {
+    timestampText_ = options_.timestampFormat.Format(now);
+    timestampMoment_ = now;
+  }
+  return timestampText_;
+}
 
 // --- Operations ------------------------------------------------------------------
 
@@ -211,6 +223,15 @@ void DigestDocument::ProcessFile(const std::string& path, const std::string& exp
                                  bool /*updateMode: both values give the same lines*/) {
   WorkScope work(*this);
   if (cancelRequested_) return;
+  if (InLongForm(path) && (provider_ == &fileDigestProvider_ || provider_->Expects(path))) {
+    // The path is its own long form, and its digest is asked for only to be
+    // read (the plain provider) or is under way already: the opening of the
+    // file is the one look at the file system it needs. Only a path that
+    // could not be read is looked at again, for a folder.
+    SetStatusText("Processing : " + path);
+    ProcessLongFile(path, expectedDigest, /*mayBeFolder=*/true);
+    return;
+  }
   std::string longPath = path;
   const bool folder = ToLongPathNameOfFolder(longPath);
   SetStatusText("Processing : " + longPath);
@@ -219,10 +240,11 @@ void DigestDocument::ProcessFile(const std::string& path, const std::string& exp
     ProcessFolder(path, longPath);
     return;
   }
-  ProcessLongFile(longPath, expectedDigest);
+  ProcessLongFile(longPath, expectedDigest, /*mayBeFolder=*/false);
 }
 
-void DigestDocument::ProcessLongFile(const std::string& longPath, const std::string& expectedDigest) {
+void DigestDocument::ProcessLongFile(const std::string& longPath, const std::string& expectedDigest,
+                                     bool mayBeFolder) {
   const int index = FindEntry(longPath);
   std::string digest;
   const bool digested = provider_->Digest(longPath, digest);
@@ -232,7 +254,16 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, const std::str
     digestAbandoned_ = false;
     return;
   }
-  if (!digested) digest = kErrorText;
+  if (!digested) {
+    if (mayBeFolder) {
+      std::string folderPath = longPath;
+      if (ToLongPathNameOfFolder(folderPath)) {
+        ProcessFolder(longPath, longPath);
+        return;
+      }
+    }
+    digest = kErrorText;
+  }
 
   char marker = kUnchangedMarker;
   if (index == -1) {
@@ -313,7 +344,7 @@ void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::stri
   }
   WorkScope work(*this);
   SetStatusText("Processing : " + path);
-  ProcessLongFile(path, "");
+  ProcessLongFile(path, "", /*mayBeFolder=*/false);
 }
 
 void DigestDocument::TreeWalkerFolderNotListed(TQelTreeWalker& /*sender*/, const std::string& path,
@@ -366,7 +397,9 @@ void DigestDocument::NoteFileDone() {
 
 void DigestDocument::AnnouncePaths(std::vector<std::string> paths) {
   if (!provider_->WantsLookAhead() || paths.empty()) return;
-  for (std::string& path : paths) ToLongPathName(path);
+  for (std::string& path : paths) {
+    if (!InLongForm(path)) ToLongPathName(path);
+  }
   AnnounceLongPaths(paths);
 }
 

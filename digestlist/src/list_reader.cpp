@@ -124,25 +124,65 @@ std::string_view RecordedName(const ListFormat& format, const ListLine& line, co
   return IsOwnLayout(format) ? LinePath(line.text) : std::string_view(entry.name);
 }
 
-// The full paths the list file names, in order, for a provider that digests
-// ahead: the list is read once more, by the same rules, before its lines are
-// processed.
-std::vector<std::string> RecordedPaths(const std::string& path, const NameBase& base) {
-  std::vector<std::string> paths;
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return paths;
-  ListLineReader reader(fd, ListBytes::Filtered);
-  const std::optional<ListFormat> format = DecideLayout(reader);
-  if (!format) return paths;
-  ListLine line;
-  ListEntry entry;
-  for (bool more = true; more;) {
-    more = reader.ReadLine(line);
-    if (MeaningOf(*format, line, entry) != LineMeaning::Entry) continue;
-    paths.push_back(FullPath(base, RecordedName(*format, line, entry)));
+// The paths the list names, announced to a provider that digests ahead a
+// bounded number of them ahead of the line being processed: the list is
+// read a second time alongside, by the same rules, so the provider's queue,
+// and the memory it takes, stay the same size however long the list is.
+class PathsAhead {
+ public:
+  PathsAhead(const std::string& path, const NameBase& base) : base_(base) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return;
+    reader_.emplace(fd, ListBytes::Filtered);
+    format_ = DecideLayout(*reader_);
+    if (!format_) reader_.reset();
   }
-  return paths;
-}
+
+  // The number of paths the list names, counted by a read of its own that
+  // keeps none of them: the work total a progress display shows.
+  static std::uint64_t Count(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return 0;
+    ListLineReader reader(fd, ListBytes::Filtered);
+    const std::optional<ListFormat> format = DecideLayout(reader);
+    if (!format) return 0;
+    ListLine line;
+    ListEntry entry;
+    std::uint64_t count = 0;
+    for (bool more = true; more;) {
+      more = reader.ReadLine(line);
+      if (MeaningOf(*format, line, entry) == LineMeaning::Entry) ++count;
+    }
+    return count;
+  }
+
+  // Called before the path numbered `processed` (from 0) is processed: keeps
+  // at least kLeast and at most kMost of them announced ahead of it.
+  void Before(DigestDocument& doc, std::uint64_t processed) {
+    if (!reader_ || announced_ >= processed + kLeast) return;
+    std::vector<std::string> paths;
+    ListLine line;
+    ListEntry entry;
+    bool more = true;
+    while (more && announced_ < processed + kMost) {
+      more = reader_->ReadLine(line);
+      if (MeaningOf(*format_, line, entry) != LineMeaning::Entry) continue;
+      paths.push_back(FullPath(base_, RecordedName(*format_, line, entry)));
+      ++announced_;
+    }
+    if (!more) reader_.reset();
+    doc.AnnouncePaths(std::move(paths));
+  }
+
+ private:
+  static constexpr std::uint64_t kLeast = 4096;
+  static constexpr std::uint64_t kMost = 2 * kLeast;
+
+  const NameBase& base_;
+  std::optional<ListLineReader> reader_;
+  std::optional<ListFormat> format_;
+  std::uint64_t announced_ = 0;
+};
 
 // The steps both readers share. Everything the read needs (the file, the
 // line, the list file's folder and drive) is local, so a second read started
@@ -179,11 +219,12 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
 
   const NameBase base = NameBaseOf(doc, path);
   DigestDocument::WorkScope work(doc);
+  std::optional<PathsAhead> pathsAhead;
   if (reading == Reading::ProcessEveryFile && doc.Provider().WantsLookAhead()) {
-    std::vector<std::string> paths = RecordedPaths(path, base);
-    doc.AddToWorkTotal(paths.size());
-    doc.AnnouncePaths(std::move(paths));
+    doc.AddToWorkTotal(PathsAhead::Count(path));
+    pathsAhead.emplace(path, base);
   }
+  std::uint64_t pathsProcessed = 0;
 
   ListLine read;
   const std::string& line = read.text;
@@ -206,6 +247,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
       const std::string fullPath = FullPath(base, RecordedName(format, read, entry));
       const bool own = IsOwnLayout(format);
       if (reading == Reading::ProcessEveryFile) {
+        if (pathsAhead) pathsAhead->Before(doc, pathsProcessed++);
         doc.ProcessFile(fullPath, own ? std::string(LineDigest(line)) : entry.digest, updateMode);
       } else {
         doc.StoreEntry(fullPath, own ? LineTimestamp(line) : std::string_view(fileTimestamp),

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <vector>
@@ -84,5 +85,19 @@ bool ToLongPathNameOfFolder(std::string& path) {
 }
 
 void ToLongPathName(std::string& path) { ToLongPathNameOfFolder(path); }
+
+bool InLongForm(std::string_view path) {
+  if (path.empty() || path.front() != '/') return false;
+  if (path.size() == 1) return true;
+  // Each component, the one after every "/", must be neither empty nor a dot
+  // or two.
+  for (std::size_t slash = 0; slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+    const std::string_view rest = path.substr(slash + 1);
+    const std::size_t length = std::min(rest.find('/'), rest.size());
+    if (length == 0 || (length <= 2 && rest.substr(0, length).find_first_not_of('.') == std::string_view::npos))
+      return false;
+  }
+  return true;
+}
 
 }  // namespace provendex

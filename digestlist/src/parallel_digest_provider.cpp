@@ -1,5 +1,7 @@
 #include "provendex/parallel_digest_provider.h"
 
+#include <functional>
+
 namespace provendex {
 
 ParallelDigestProvider::ParallelDigestProvider() : ParallelDigestProvider(ParallelDigest::Limits{}) {}
@@ -8,27 +10,47 @@ ParallelDigestProvider::ParallelDigestProvider(const ParallelDigest::Limits& lim
 
 ParallelDigestProvider::~ParallelDigestProvider() = default;
 
+std::uint64_t ParallelDigestProvider::HashOf(const std::string& path) { return std::hash<std::string>{}(path); }
+
+bool ParallelDigestProvider::Expects(const std::string& path) const {
+  if (engine_.Empty()) return false;
+  return engine_.FrontPath() == path || queued_.contains(HashOf(path));
+}
+
 void ParallelDigestProvider::Expect(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) ++queued_[path];
+  queued_.reserve(queued_.size() + paths.size());
+  for (const std::string& path : paths) ++queued_[HashOf(path)];
   engine_.Push(paths);
   filesQueued_.fetch_add(paths.size(), std::memory_order_relaxed);
 }
 
+void ParallelDigestProvider::NoteLeftQueue(const std::string& path) {
+  const auto found = queued_.find(HashOf(path));
+  if (found == queued_.end()) return;  // pushed alone, never announced
+  if (--found->second == 0) queued_.erase(found);
+  filesQueued_.fetch_sub(1, std::memory_order_relaxed);
+}
+
 bool ParallelDigestProvider::Digest(const std::string& path, std::string& digestText) {
   filesDone_.fetch_add(1, std::memory_order_relaxed);
-  if (queued_.find(path) == queued_.end()) {
-    // A path not announced while others are queued is digested at once.
-    if (!engine_.Empty()) return DigestNow(path, digestText);
-    // Alone in the queue it is read by the workers like any announced path,
-    // and a large file keeps the window answering.
-    engine_.Push(path);
+  // The usual case: the path asked for is the next one announced.
+  if (!engine_.Empty() && engine_.FrontPath() == path) {
+    NoteLeftQueue(path);
     return TakeFrontResult(digestText);
   }
-
-  // Paths announced before this one and never asked for are not wanted.
-  while (engine_.FrontPath() != path) DropFront();
-  if (--queued_[path] == 0) queued_.erase(path);
-  filesQueued_.fetch_sub(1, std::memory_order_relaxed);
+  if (queued_.contains(HashOf(path))) {
+    // Paths announced before this one and never asked for are not wanted.
+    while (!engine_.Empty() && engine_.FrontPath() != path) DropFront();
+    if (!engine_.Empty()) {
+      NoteLeftQueue(path);
+      return TakeFrontResult(digestText);
+    }
+    // Only another path with the same hash was queued.
+  }
+  if (!engine_.Empty()) return DigestNow(path, digestText);
+  // Alone in the queue it is read by the workers like any announced path,
+  // and a large file keeps the window answering.
+  engine_.Push(path);
   return TakeFrontResult(digestText);
 }
 
@@ -63,11 +85,8 @@ DigestProgress ParallelDigestProvider::Progress() const {
 }
 
 void ParallelDigestProvider::DropFront() {
-  const std::string& front = engine_.FrontPath();
-  const auto found = queued_.find(front);
-  if (--found->second == 0) queued_.erase(found);
+  NoteLeftQueue(engine_.FrontPath());
   engine_.DropFront();
-  filesQueued_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace provendex

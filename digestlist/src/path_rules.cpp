@@ -80,8 +80,10 @@ std::string AsDirectoryPart(std::string folder, PathRules rules) {
 std::string ResolveRecordedPath(std::string_view recorded, std::string_view listDirectory,
                                 std::string_view listDrive, PathRules rules) {
   if (!DrivePart(recorded, rules).empty()) return std::string(recorded);
-  std::string full(IsRooted(recorded, rules) ? listDrive : listDirectory);
-  full += recorded;
+  const std::string_view base = IsRooted(recorded, rules) ? listDrive : listDirectory;
+  std::string full;
+  full.reserve(base.size() + recorded.size());
+  full.append(base).append(recorded);
   return full;
 }
 

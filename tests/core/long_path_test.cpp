@@ -88,5 +88,36 @@ TEST_F(LongPathTest, PathsThatNameNothingStayExactlyAsTheyWere) {
   }
 }
 
+TEST_F(LongPathTest, InLongFormOnlyWhatToLongPathNameLeavesAsItIs) {
+  const struct {
+    std::string path;
+    bool inLongForm;
+  } cases[] = {
+      {"/", true},
+      {root_ + "/b/file.txt", true},
+      {root_ + "/b/missing.txt", true},
+      {root_ + "/link", true},
+      {root_ + "/b/.hidden", true},
+      {root_ + "/b/...", true},
+      {root_ + "/b/..x", true},
+      {"", false},
+      {"b/file.txt", false},
+      {"//", false},
+      {root_ + "/b/", false},
+      {root_ + "//b/file.txt", false},
+      {root_ + "/./b/file.txt", false},
+      {root_ + "/a/../b/file.txt", false},
+      {root_ + "/b/.", false},
+      {root_ + "/b/..", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(InLongForm(c.path), c.inLongForm) << c.path;
+    if (!c.inLongForm) continue;
+    std::string converted = c.path;
+    ToLongPathName(converted);
+    EXPECT_EQ(converted, c.path) << "a path in its long form is left as it is";
+  }
+}
+
 }  // namespace
 }  // namespace provendex

@@ -42,6 +42,25 @@ TEST_F(LookAheadTest, ListReaderAnnouncesEveryRecordedFileInOrder) {
   EXPECT_EQ(front_.progressSeen.back().filesTotal, 5u);
 }
 
+TEST_F(LookAheadTest, LongListIsAnnouncedInOrderAFewThousandPathsAhead) {
+  // The paths need not exist: what counts is what is announced, and when.
+  std::string list;
+  constexpr int kLines = 20000;
+  for (int i = 0; i < kLines; ++i) {
+    if (i % 5000 == 0) list += "# part " + std::to_string(i) + "\n";
+    list += std::string(32, '0') + " : 12/15/26 01:52:44 : gone/f" + std::to_string(i) + "\n";
+  }
+  DigestDocument doc(front_);
+  testing::RecordingProvider provider;
+  doc.SetDigestProvider(&provider);
+  doc.OpenDigestFile(Write("long.md5", list), false);
+  ASSERT_EQ(provider.asked.size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(provider.expected, provider.asked);
+  EXPECT_EQ(front_.progressSeen.back().filesTotal, static_cast<std::uint64_t>(kLines));
+  EXPECT_GE(provider.mostAhead, 1000u) << "far enough ahead to keep the workers busy";
+  EXPECT_LE(provider.mostAhead, 10000u) << "the whole list is not held ahead";
+}
+
 TEST_F(LookAheadTest, CommandLineAnnouncesRunsOfPlainFiles) {
   DigestDocument doc(front_);
   testing::RecordingProvider provider;

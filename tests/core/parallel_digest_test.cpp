@@ -283,6 +283,51 @@ TEST_F(ProviderDocumentTest, FolderListThroughTheProviderEqualsTheListMadeOneByO
   }
 }
 
+TEST_F(ProviderDocumentTest, ListReCheckThroughTheProviderEqualsTheReCheckOneByOne) {
+  // Files, a folder and a link to one, a pipe, paths that are not in their
+  // long form, and enough missing files that the list is announced in parts.
+  Write("data/a", 100, 1);
+  Write("data/b", 70000, 2);
+  Write("tree/x", 10, 3);
+  Write("tree/sub/y", 0, 4);
+  MakeFifo("data/pipe");
+  ASSERT_EQ(::symlink("tree", (root_ + "/treelink").c_str()), 0);
+  const std::string digest(32, '0');
+  std::string list;
+  const auto line = [&](const std::string& path) { list += digest + " : 12/15/26 01:52:44 : " + path + "\n"; };
+  for (const char* path : {"data/a", "tree", "data/./b", "data/pipe", "treelink", "data//a", "gone/../data/b"})
+    line(path);
+  for (int i = 0; i < 9000; ++i) line("gone/f" + std::to_string(i));
+  for (const std::string& path : {std::string("data/b"), std::string("tree/sub"), std::string("data/pipe"), root_ + "/data/a"})
+    line(path);
+  std::ofstream(root_ + "/list.md5", std::ios::binary) << list;
+
+  DigestDocument oneByOne(front_, FixedClockOptions());
+  oneByOne.OpenDigestFile(root_ + "/list.md5", false);
+  ParallelDigestProvider provider;
+  DigestDocument ahead(front_, FixedClockOptions());
+  ahead.SetDigestProvider(&provider);
+  ahead.OpenDigestFile(root_ + "/list.md5", false);
+
+  ASSERT_EQ(ahead.Count(), oneByOne.Count());
+  for (int i = 0; i < ahead.Count(); ++i) {
+    EXPECT_EQ(ahead.Line(i), oneByOne.Line(i));
+    EXPECT_EQ(ahead.Selected(i), oneByOne.Selected(i));
+  }
+  EXPECT_EQ(ahead.StatusText(), oneByOne.StatusText());
+  EXPECT_EQ(provider.Progress().filesQueued, 0u);
+
+  // What both must give: folders and links to them walked, the pipe an error.
+  const auto lineOf = [&ahead](const std::string& path) -> std::string {
+    const int index = ahead.FindEntry(path);
+    return index < 0 ? std::string() : std::string(ahead.Line(index));
+  };
+  for (const std::string walked : {"/tree/x", "/tree/sub/y", "/treelink/x", "/treelink/sub/y"})
+    EXPECT_EQ(lineOf(root_ + walked).substr(0, 32), DigestOf(root_ + walked)) << walked;
+  EXPECT_EQ(lineOf(root_ + "/tree"), "") << "a folder gets no line of its own";
+  EXPECT_EQ(lineOf(root_ + "/data/pipe").substr(0, 32), std::string(kErrorText));
+}
+
 }  // namespace
 }  // namespace provendex
 

@@ -2,6 +2,8 @@
 // ahead and what it was asked, to check that the two agree.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ class RecordingProvider : public DigestProvider {
   bool WantsLookAhead() const override { return true; }
   void Expect(const std::vector<std::string>& paths) override {
     expected.insert(expected.end(), paths.begin(), paths.end());
+    mostAhead = std::max(mostAhead, expected.size() - asked.size());
   }
   bool Digest(const std::string& path, std::string& text) override {
     asked.push_back(path);
@@ -21,6 +24,8 @@ class RecordingProvider : public DigestProvider {
   }
 
   std::vector<std::string> expected, asked;
+  // The most paths ever announced and not yet asked for.
+  std::size_t mostAhead = 0;
 };
 
 }  // namespace provendex::testing

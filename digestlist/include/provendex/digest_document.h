@@ -233,8 +233,10 @@ class DigestDocument {
   DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options options);
   void AppendLine(std::string text);
   void ProcessFolder(const std::string& path, const std::string& longPath);
-  // ProcessFile's work on a path in its long form that names no folder.
-  void ProcessLongFile(const std::string& longPath, const std::string& expectedDigest);
+  // ProcessFile's work on a path in its long form. A path known to name no
+  // folder is digested; with `mayBeFolder`, one that cannot be read and turns
+  // out to be a folder is walked instead.
+  void ProcessLongFile(const std::string& longPath, const std::string& expectedDigest, bool mayBeFolder);
   void AnnounceLongPaths(const std::vector<std::string>& paths);
   void NoteFileDone();
   void ReplaceLine(int index, std::string text);
@@ -266,6 +268,9 @@ class DigestDocument {
   CheckReport checkReport_;
   std::chrono::steady_clock::time_point workStartedAt_{};
   unsigned temporaryNumber_ = 0;
+  // The last timestamp text made, and the moment it shows.
+  mutable std::tm timestampMoment_{};
+  mutable std::string timestampText_;
 
   bool walkInLongForm_ = false;
   int workDepth_ = 0;

@@ -19,6 +19,9 @@ class DigestProvider {
   // The paths that will be asked for next, in order. A hint only: a provider
   // may ignore it, and a path announced need not be asked for.
   virtual void Expect(const std::vector<std::string>& /*paths*/) {}
+  // Whether `path` was announced and not yet asked for: its digest is then
+  // under way, and asking for it is the first look at the file.
+  virtual bool Expects(const std::string& /*path*/) const { return false; }
   // Whether Expect is worth the document's while: announcing costs a walk
   // of the folder ahead of processing it.
   virtual bool WantsLookAhead() const { return false; }

@@ -39,6 +39,7 @@ class ParallelDigestProvider final : public DigestProvider {
   // Queues the paths, in order, behind those announced before.
   void Expect(const std::vector<std::string>& paths) override;
   bool WantsLookAhead() const override { return true; }
+  bool Expects(const std::string& path) const override;
   // Drops every announced path not yet asked for (a cancelled run).
   void Reset() override;
 
@@ -52,11 +53,14 @@ class ParallelDigestProvider final : public DigestProvider {
   // waiting hook meanwhile, and takes it.
   bool TakeFrontResult(std::string& digestText);
   void DropFront();
+  static std::uint64_t HashOf(const std::string& path);
+  void NoteLeftQueue(const std::string& path);
 
   ParallelDigest engine_;
-  // How many times each path stands in the engine's queue, so that a path
-  // not announced is known at once without a search.
-  std::unordered_map<std::string, std::size_t> queued_;
+  // How many times each path stands in the engine's queue, by a 64-bit hash
+  // of the path (no copy of it), so that a path not announced is known at
+  // once without a search. Two paths with one hash only cost a wasted look.
+  std::unordered_map<std::uint64_t, std::size_t> queued_;
   std::atomic<std::uint64_t> filesDone_{0};
   std::atomic<std::uint64_t> filesQueued_{0};
 };
