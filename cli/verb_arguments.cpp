@@ -25,15 +25,26 @@ VerbArguments ParseVerbArguments(const std::vector<std::string>& arguments,
       parsed.help = true;
       continue;
     }
+    // A long option may carry its value after "=": --base=DIR.
+    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
+    const std::string_view given = std::string_view(argument).substr(0, equals);
     const VerbOption* match = nullptr;
     for (const VerbOption& option : options) {
-      if (argument == option.longName || (!option.shortName.empty() && argument == option.shortName)) match = &option;
+      if (given == option.longName || (!option.shortName.empty() && given == option.shortName)) match = &option;
     }
     if (match == nullptr) {
-      parsed.error = "unknown option '" + argument + "'";
+      parsed.error = "unknown option '" + std::string(given) + "'";
       return parsed;
     }
     const std::string name(match->longName);
+    if (equals != std::string::npos) {
+      if (!match->takesValue) {
+        parsed.error = "option '" + name + "' takes no value";
+        return parsed;
+      }
+      parsed.values[name] = argument.substr(equals + 1);
+      continue;
+    }
     if (!match->takesValue) {
       parsed.flags.insert(name);
       continue;

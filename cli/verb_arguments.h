@@ -34,6 +34,8 @@ struct VerbOption {
 
 // Options may stand anywhere before "--"; everything after it is an operand,
 // so a file named like an option stays reachable. "-" alone is an operand.
+// An option that takes a value has it in the next argument, or after "=" in
+// its long form ("--output=LIST").
 VerbArguments ParseVerbArguments(const std::vector<std::string>& arguments,
                                  std::initializer_list<VerbOption> options);
 

@@ -1,4 +1,4 @@
-// provendex-cli check [-q] [--new] [--all] [--update] [--json] LIST...:
+// provendex-cli check [-q] [--new] [--all] [--update] [--json] [-C DIR] LIST...:
 // re-check each list and print only what is amiss.
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 
 #include "json_text.h"
 #include "provendex/check_report.h"
-#include "provendex/path_rules.h"
 #include "provendex/unlisted_files.h"
 #include "verb_arguments.h"
 #include "verb_session.h"
@@ -38,16 +37,18 @@ const char* TagOf(CheckOutcome outcome) {
   return "?";
 }
 
-void PrintText(const CheckReport& report, const std::string& absoluteList) {
+// `namesFolder` is the folder the list's names are relative to: each path is
+// printed as the list names it.
+void PrintText(const CheckReport& report, const std::string& namesFolder) {
   for (const CheckFinding& finding : report.findings) {
-    PrintTagged(TagOf(finding.outcome), PathAsListed(finding.path, absoluteList));
+    PrintTagged(TagOf(finding.outcome), PathRelativeTo(finding.path, namesFolder));
   }
 }
 
-void PrintJson(const CheckReport& report, const std::string& list, const std::string& absoluteList) {
+void PrintJson(const CheckReport& report, const std::string& list, const std::string& namesFolder) {
   std::vector<std::string> changed, missing, unreadable, added, folders;
   for (const CheckFinding& finding : report.findings) {
-    std::string path = PathAsListed(finding.path, absoluteList);
+    std::string path = PathRelativeTo(finding.path, namesFolder);
     switch (finding.outcome) {
       case CheckOutcome::Unchanged: break;
       case CheckOutcome::Changed: changed.push_back(std::move(path)); break;
@@ -77,11 +78,11 @@ std::string Summary(const CheckReport& report, std::uint64_t linesNotUnderstood,
   return list + ": " + CheckVerdict(report, linesNotUnderstood);
 }
 
-void TellUnlistedFolders(const CheckReport& report, const std::string& absoluteList) {
+void TellUnlistedFolders(const CheckReport& report, const std::string& namesFolder) {
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome != CheckOutcome::UnlistedFolder) continue;
     std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n",
-                 PathAsListed(finding.path, absoluteList).c_str(), finding.reason.c_str());
+                 PathRelativeTo(finding.path, namesFolder).c_str(), finding.reason.c_str());
   }
 }
 
@@ -89,6 +90,7 @@ void TellUnlistedFolders(const CheckReport& report, const std::string& absoluteL
 int CheckList(VerbSession& session, const std::string& list, const CheckOptions& options) {
   if (!ListOpens(list)) return kVerbFailed;
   const std::string absoluteList = AbsoluteListPath(list);
+  const std::string namesFolder = session.NamesFolder(absoluteList);
   auto doc = session.NewDocument();
   doc->CheckReportOfWork().keepUnchanged = options.all;
   doc->OpenDigestFile(absoluteList, /*updateMode=*/false);
@@ -101,15 +103,16 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
 
   CheckReport report = doc->CheckReportOfWork();
   if (options.lookForNew) {
-    ReportUnlistedFiles(*doc, DirectoryPart(absoluteList, NativePathRules()), absoluteList, report);
+    // Below the folder the names are relative to: with -C, that folder.
+    ReportUnlistedFiles(*doc, namesFolder, absoluteList, report);
   }
   if (options.json) {
-    PrintJson(report, list, absoluteList);
+    PrintJson(report, list, namesFolder);
   } else {
-    PrintText(report, absoluteList);
+    PrintText(report, namesFolder);
   }
   std::fflush(stdout);
-  TellUnlistedFolders(report, absoluteList);
+  TellUnlistedFolders(report, namesFolder);
   std::fprintf(stderr, "%s\n", Summary(report, understanding.linesNotUnderstood, list).c_str());
 
   const int status = report.HasProblems() || understanding.linesNotUnderstood > 0 ? kVerbProblems : kVerbClean;
@@ -135,14 +138,26 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
 
 int CheckVerb(const std::vector<std::string>& arguments) {
   const VerbArguments parsed = ParseVerbArguments(
-      arguments, {{"--quiet", "-q"}, {"--new", ""}, {"--all", ""}, {"--update", ""}, {"--json", ""}});
+      arguments, {{"--quiet", "-q"},
+                  {"--new", ""},
+                  {"--all", ""},
+                  {"--update", ""},
+                  {"--json", ""},
+                  {"--base", "-C", /*takesValue=*/true}});
   if (parsed.help) return VerbHelp();
   if (!parsed.error.empty()) return VerbUsageError("check", parsed.error);
   if (parsed.operands.empty()) return VerbUsageError("check", "no list named");
   const CheckOptions options{parsed.Has("--all"), parsed.Has("--new"), parsed.Has("--update"),
                              parsed.Has("--json")};
 
-  VerbSession session(parsed.Has("--quiet"));
+  // -C DIR: the names of every list are relative to DIR, as md5sum -c run in
+  // DIR takes them (the lists of the installed packages name files below /).
+  std::string baseFolder;
+  if (const auto base = parsed.values.find("--base"); base != parsed.values.end()) {
+    baseFolder = BaseFolderNamed(base->second);
+    if (baseFolder.empty()) return kVerbFailed;
+  }
+  VerbSession session(parsed.Has("--quiet"), baseFolder);
   int status = kVerbClean;
   std::set<std::string> checked;
   for (const std::string& list : parsed.operands) {

@@ -1,16 +1,20 @@
-// provendex-cli record [-q] [-o LIST] PATH...: digest files and folders into
-// a list and write it; a list that exists keeps its lines, gains the new
-// files and has the others re-digested.
+// provendex-cli record [-q] [-o LIST] [--format=provendex|gnu|bsd] PATH...:
+// digest files and folders into a list and write it; a list that exists
+// keeps its lines and its layout, gains the new files and has the others
+// re-digested.
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "provendex/check_report.h"
+#include "provendex/list_layout.h"
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
 #include "verb_arguments.h"
@@ -38,7 +42,8 @@ std::string DefaultListFor(const std::vector<std::string>& paths) {
 
 // Loads the lines of an existing list as recorded, each path in its long
 // form (as processing a file puts it), so that a file found again below a
-// folder meets its own line. False, with the reason told, when the list
+// folder meets its own line, and `doc` takes the list's layout, so that it
+// is written back as it was. False, with the reason told, when the list
 // exists and cannot be read or holds lines that were not understood (writing
 // it would drop them); `existed` tells whether there was a list to load.
 bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::string& absoluteList,
@@ -47,7 +52,7 @@ bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::stri
   existed = !(::stat(absoluteList.c_str(), &info) != 0 && errno == ENOENT);
   if (!existed) return true;
   // Reading only: the provider stays with the document that digests.
-  DigestDocument recorded(session.Front());
+  DigestDocument recorded(session.Front(), session.DocumentOptions());
   if (!recorded.OpenDigestFileLessProcessing(absoluteList)) return false;
   // Refused before any file is digested, as nothing of it could be kept.
   if (recorded.Report().linesNotUnderstood > 0) {
@@ -65,7 +70,16 @@ bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::stri
     doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
   }
   doc.DeselectAll();
+  doc.SetListLayout(recorded.CurrentListLayout());
   return true;
+}
+
+// The layouts --format names: the program's own, md5sum's, md5sum --tag's.
+std::optional<ListLayout> LayoutNamed(std::string_view name) {
+  if (name == "provendex") return ListLayout::Provendex;
+  if (name == "gnu") return ListLayout::Gnu;
+  if (name == "bsd") return ListLayout::Bsd;
+  return std::nullopt;
 }
 
 // Which lines were rewritten while the paths were processed.
@@ -140,9 +154,18 @@ std::string Summary(const CheckReport& report, std::uint64_t linesNotStored, con
 
 int RecordVerb(const std::vector<std::string>& arguments) {
   const VerbArguments parsed =
-      ParseVerbArguments(arguments, {{"--quiet", "-q"}, {"--output", "-o", /*takesValue=*/true}});
+      ParseVerbArguments(arguments, {{"--quiet", "-q"},
+                                     {"--output", "-o", /*takesValue=*/true},
+                                     {"--format", "", /*takesValue=*/true}});
   if (parsed.help) return VerbHelp();
   if (!parsed.error.empty()) return VerbUsageError("record", parsed.error);
+  // A new list is written in the program's own layout unless one is named;
+  // an existing list keeps its own unless one is named.
+  std::optional<ListLayout> format;
+  if (const auto named = parsed.values.find("--format"); named != parsed.values.end()) {
+    format = LayoutNamed(named->second);
+    if (!format) return VerbUsageError("record", "unknown format '" + named->second + "'");
+  }
   if (parsed.operands.empty()) return VerbUsageError("record", "no file or folder named");
   const auto output = parsed.values.find("--output");
   const std::string list = output != parsed.values.end() ? output->second : DefaultListFor(parsed.operands);
@@ -155,6 +178,7 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   auto doc = session.NewDocument();
   bool listExisted = false;
   if (!LoadExistingList(session, *doc, absoluteList, list, listExisted)) return kVerbFailed;
+  if (format) doc->SetListLayout(*format);
   {
     DigestDocument::WorkScope work(*doc);
     const int loadedLines = doc->Count();

@@ -15,10 +15,13 @@
 
 namespace provendex::cli {
 
-VerbSession::VerbSession(bool quiet) : front_(/*showProgress=*/!quiet && ::isatty(STDERR_FILENO)) {}
+VerbSession::VerbSession(bool quiet, std::string listBaseFolder)
+    : front_(/*showProgress=*/!quiet && ::isatty(STDERR_FILENO)) {
+  options_.listBaseFolder = std::move(listBaseFolder);
+}
 
 std::unique_ptr<DigestDocument> VerbSession::NewDocument() {
-  auto doc = std::make_unique<DigestDocument>(front_);
+  auto doc = std::make_unique<DigestDocument>(front_, options_);
   doc->SetDigestProvider(&provider_);
   return doc;
 }
@@ -35,9 +38,39 @@ std::string AbsoluteListPath(const std::string& listPath) {
   return folder;
 }
 
+std::string VerbSession::NamesFolder(const std::string& absoluteListPath) const {
+  if (!options_.listBaseFolder.empty()) return options_.listBaseFolder;
+  return DirectoryPart(absoluteListPath, NativePathRules());
+}
+
 std::string PathAsListed(const std::string& path, const std::string& absoluteListPath) {
-  constexpr PathRules rules = NativePathRules();
-  return WrittenPath(path, DirectoryPart(absoluteListPath, rules), "", rules);
+  return PathRelativeTo(path, DirectoryPart(absoluteListPath, NativePathRules()));
+}
+
+std::string PathRelativeTo(const std::string& path, const std::string& folder) {
+  return WrittenPath(path, folder, "", NativePathRules());
+}
+
+std::string BaseFolderNamed(const std::string& folder) {
+  struct stat info {};
+  const char* reason = nullptr;
+  if (folder.empty()) {
+    reason = "empty name";
+  } else if (::stat(folder.c_str(), &info) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISDIR(info.st_mode)) {
+    reason = "not a folder";
+  }
+  if (reason != nullptr) {
+    std::fprintf(stderr, "provendex-cli: cannot use base folder %s: %s\n", folder.c_str(), reason);
+    return {};
+  }
+  // The long form, as the folder of a list is taken, so that the paths
+  // found below it are the paths its names resolve to.
+  std::string longForm = folder;
+  ToLongPathName(longForm);
+  if (longForm.back() != '/') longForm += '/';
+  return longForm;
 }
 
 }  // namespace provendex::cli
@@ -54,7 +87,7 @@ void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, c
   }
   if (unread.empty()) return;
   // Reading only: the provider stays with the document that digests.
-  DigestDocument recorded(session.Front());
+  DigestDocument recorded(session.Front(), session.DocumentOptions());
   if (!recorded.OpenDigestFileLessProcessing(absoluteListPath)) return;
   for (int index = 0; index < recorded.Count(); ++index) {
     const std::string_view line = recorded.Line(index);

@@ -17,7 +17,9 @@ namespace provendex::cli {
 class VerbSession {
  public:
   // Progress is shown on standard error when it is a terminal, unless quiet.
-  explicit VerbSession(bool quiet);
+  // A `listBaseFolder` (absolute, in its long form) is where the relative
+  // names of every list read resolve, in place of each list's own folder.
+  explicit VerbSession(bool quiet, std::string listBaseFolder = {});
 
   // A document that digests through the session's provider. One such
   // document at a time: the provider serves the last one made. A document
@@ -25,8 +27,13 @@ class VerbSession {
   // provider from none.
   std::unique_ptr<DigestDocument> NewDocument();
   CliFrontEnd& Front() { return front_; }
+  // For every document of the session, those that only read a list too.
+  const DigestDocument::Options& DocumentOptions() const { return options_; }
+  // The folder the names of the list at `absoluteListPath` are relative to.
+  std::string NamesFolder(const std::string& absoluteListPath) const;
 
  private:
+  DigestDocument::Options options_;
   CliFrontEnd front_;
   ParallelDigestProvider provider_;
 };
@@ -38,6 +45,12 @@ std::string AbsoluteListPath(const std::string& listPath);
 // A full path as the list at `absoluteListPath` names it: relative to the
 // list's folder where it lies below it, whole otherwise.
 std::string PathAsListed(const std::string& path, const std::string& absoluteListPath);
+// The same against `folder` (ending in a separator).
+std::string PathRelativeTo(const std::string& path, const std::string& folder);
+
+// The folder DIR of -C DIR in its long form, ending in a separator; empty,
+// after saying why on standard error, when it is no folder.
+std::string BaseFolderNamed(const std::string& folder);
 
 }  // namespace provendex::cli
 

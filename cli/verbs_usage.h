@@ -4,8 +4,8 @@
 namespace provendex::cli {
 
 inline constexpr const char* kVerbUsageLines =
-    "Usage: provendex-cli record [-q] [-o LIST] PATH...\n"
-    "       provendex-cli check [-q] [--new] [--all] [--update] [--json] LIST...\n"
+    "Usage: provendex-cli record [-q] [-o LIST] [--format=provendex|gnu|bsd] PATH...\n"
+    "       provendex-cli check [-q] [--new] [--all] [--update] [--json] [-C DIR] LIST...\n"
     "       provendex-cli diff [--json] OLD.md5 NEW.md5\n"
     "       provendex-cli export [--format=gnu|bsd] LIST\n";
 
@@ -15,6 +15,11 @@ inline constexpr const char* kVerbHelpText =
     "  record   digest the files and folders into LIST and write it. Without -o,\n"
     "           one folder photos is recorded in photos.md5 beside it. An existing\n"
     "           LIST keeps its lines: new files are added, the others re-digested.\n"
+    "             --format=F  the layout of the list written: provendex (the\n"
+    "                       program's own, for a new list), gnu (as md5sum writes\n"
+    "                       it) or bsd (as md5sum --tag does); an existing LIST\n"
+    "                       keeps its own layout unless F is given. A file that\n"
+    "                       cannot be read has no line in a gnu or bsd list.\n"
     "           A summary goes to standard error, nothing to standard output.\n"
     "           Exit 0; 1 if a file or folder could not be read or a name could\n"
     "           not be stored in a list; 2 if LIST could not be written, or holds\n"
@@ -29,6 +34,12 @@ inline constexpr const char* kVerbHelpText =
     "             UNLISTED-FOLDER path  (--new) a folder that could not be listed\n"
     "           then one summary line per list on standard error. The list is not\n"
     "           written unless --update is given.\n"
+    "             -C DIR, --base=DIR\n"
+    "                       the names in every LIST are relative to DIR, not to\n"
+    "                       the folder of the list, as md5sum -c run in DIR takes\n"
+    "                       them; paths are printed, --new looks and --update\n"
+    "                       writes relative to DIR too. For the packages' lists:\n"
+    "                       provendex-cli check -C / /var/lib/dpkg/info/*.md5sums\n"
     "             --all     print every file, those unchanged as OK path\n"
     "             --new     also look for files below the list's folder that the\n"
     "                       list does not name (they are not added)\n"

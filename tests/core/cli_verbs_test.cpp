@@ -315,5 +315,97 @@ TEST_F(CliVerbTest, DiffComparesPathsRelativeToEachListsFolderAndTellsMoves) {
             "\"changed\": [], \"moved\": [{\"from\": \"b.jpg\", \"to\": \"2001/b.jpg\"}]}\n");
 }
 
+// A list kept apart from the files it names, its names relative to another
+// folder (as a package's list names files below "/"): -C takes them from there.
+TEST_F(CliVerbTest, CheckWithABaseFolderResolvesTheNamesOfEveryListAgainstIt) {
+  const std::string xyz = "d16fb36f0911f878998c136191af705e";
+  Write("tree/a", "abd");  // recorded as "abc"
+  Write("tree/sub/b", "xyz");
+  const std::string list = kAbcDigest + "  a\n" + xyz + "  sub/b\n" + kAbcDigest + "  sub/gone\n";
+  Write("info/tree.md5sums", list);
+  Write("info/other.md5sums", xyz + "  sub/b\n");
+  Write("not-a-folder", "");
+  const std::vector<std::string> problems = {"CHANGED a", "MISSING sub/gone"};
+  for (const std::vector<std::string>& base : std::vector<std::vector<std::string>>{
+           {"-C", "tree"}, {"--base=tree"}, {"--base", "tree"}, {"-C", "./tree/"}, {"-C", At("tree")}}) {
+    SCOPED_TRACE(base[0] + " " + base.back());
+    std::vector<std::string> arguments = {"check"};
+    arguments.insert(arguments.end(), base.begin(), base.end());
+    arguments.insert(arguments.end(), {"info/tree.md5sums", "info/other.md5sums"});
+    const VerbRun run = Run(arguments);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(SortedLines(run.out), problems);
+    EXPECT_EQ(run.err,
+              "info/tree.md5sums: 3 files checked: 1 changed, 1 missing\n"
+              "info/other.md5sums: 1 file checked: all unchanged\n");
+  }
+  // Without it, the names are the list's folder's: nothing is there.
+  const VerbRun own = Run({"check", "info/tree.md5sums"});
+  EXPECT_EQ(SortedLines(own.out), (std::vector<std::string>{"MISSING a", "MISSING sub/b", "MISSING sub/gone"}));
+
+  const VerbRun json = Run({"check", "--json", "-C", "tree", "info/tree.md5sums"});
+  EXPECT_NE(json.out.find("\"changed\": [\"a\"], \"missing\": [\"sub/gone\"]"), std::string::npos) << json.out;
+
+  // --new looks below the base folder; --update writes the names against it,
+  // keeping the recorded digest of the missing file, in the list's layout.
+  Write("tree/c", "abc");
+  const VerbRun added = Run({"check", "--new", "-C", "tree", "info/other.md5sums"});
+  EXPECT_EQ(SortedLines(added.out), (std::vector<std::string>{"NEW a", "NEW c"}));
+  const VerbRun update = Run({"check", "--update", "-C", "tree", "info/tree.md5sums"});
+  EXPECT_EQ(update.status, 1) << update.err;
+  const std::string updated = ReadBytes(At("info/tree.md5sums"));
+  EXPECT_NE(updated.find("  a\n"), std::string::npos) << updated;
+  EXPECT_NE(updated.find(xyz + "  sub/b\n"), std::string::npos) << updated;
+  EXPECT_NE(updated.find(kAbcDigest + "  sub/gone\n"), std::string::npos) << updated;
+  EXPECT_EQ(updated.find(At("tree")), std::string::npos) << updated;
+
+  // A base that is no folder fails before any list is read.
+  for (const std::string bad : {"no-such", "not-a-folder"}) {
+    const VerbRun run = Run({"check", "-C", bad, "info/other.md5sums"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("provendex-cli: cannot use base folder " + bad + ": ", 0), 0u) << run.err;
+  }
+  EXPECT_EQ(Run({"check", "-C"}).status, 2);
+  EXPECT_EQ(Run({"check", "--quiet=yes", "info/other.md5sums"}).status, 2);
+}
+
+// A new list takes the layout --format names; an existing one keeps its own
+// unless --format names another.
+TEST_F(CliVerbTest, RecordWritesTheLayoutNamedAndAnExistingListKeepsItsOwn) {
+  MakePhotos();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string list;  // the list's bytes afterwards
+  };
+  const std::string xyz = "d16fb36f0911f878998c136191af705e";
+  const std::vector<Case> cases = {
+      {{"record", "--format=gnu", "photos"}, xyz + "  photos/2001/b.jpg\n" + kAbcDigest + "  photos/a.jpg\n"},
+      {{"record", "photos"}, xyz + "  photos/2001/b.jpg\n" + kAbcDigest + "  photos/a.jpg\n"},
+      {{"record", "--format", "bsd", "photos"},
+       "MD5 (photos/2001/b.jpg) = " + xyz + "\nMD5 (photos/a.jpg) = " + kAbcDigest + "\n"},
+      {{"record", "photos"}, "MD5 (photos/2001/b.jpg) = " + xyz + "\nMD5 (photos/a.jpg) = " + kAbcDigest + "\n"},
+  };
+  for (const auto& [arguments, bytes] : cases) {
+    SCOPED_TRACE(arguments[1]);
+    const VerbRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(SortedLines(ReadBytes(At("photos.md5"))), SortedLines(bytes));
+  }
+  const VerbRun own = Run({"record", "--format=provendex", "photos"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_NE(ReadBytes(At("photos.md5")).find(" : photos/a.jpg\r\n"), std::string::npos);
+
+  // A file that cannot be read has no line in an md5sum list: said, and counted.
+  const VerbRun gone = Run({"record", "--format=gnu", "-o", "gone.md5", "photos", "gone"});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_NE(gone.err.find("provendex-cli: missing: gone\n"), std::string::npos) << gone.err;
+  EXPECT_EQ(ReadBytes(At("gone.md5")).find("gone"), std::string::npos);
+
+  const VerbRun unknown = Run({"record", "--format=sha", "photos"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err.rfind("provendex-cli record: unknown format 'sha'\n", 0), 0u) << unknown.err;
+}
+
 }  // namespace
 }  // namespace provendex::testing

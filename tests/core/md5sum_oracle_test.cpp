@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "list_file_fixture.h"
+#include "provendex/check_report.h"
 
 namespace provendex::testing {
 namespace {
@@ -143,6 +146,68 @@ TEST_F(Md5sumOracleTest, AnExportedListOfTheProgramsOwnLayoutPassesMd5sumCheck) 
   const ShellRun check = InTree("md5sum -c --strict exported.list");
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_EQ(OkLines(check.out), count) << check.out;
+}
+
+// Recorded straight into md5sum's layouts, with the list beside the tree:
+// md5sum -c --strict in the list's folder finds every line right.
+TEST_F(Md5sumOracleTest, ListsRecordedInMd5sumsLayoutsPassMd5sumCheck) {
+  for (const std::string format : {"gnu", "bsd"}) {
+    SCOPED_TRACE(format);
+    const ShellRun record = InTree("cd .. && " + Cli() + " record --format=" + format + " -o recorded.list tree");
+    ASSERT_EQ(record.status, 0) << ReadBytes(At("err"));
+    const ShellRun check = InTree("cd .. && md5sum -c --strict recorded.list");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(OkLines(check.out), kAwkwardNames.size()) << check.out;
+    fs::remove(At("recorded.list"));
+  }
+}
+
+// The lists of the installed packages name their files relative to "/":
+// checked with -C /, the files that fail are exactly those md5sum -c run in
+// "/" fails, changed or not read alike.
+TEST_F(Md5sumOracleTest, PackageListsCheckedFromTheRootFailWhereMd5sumFails) {
+  std::vector<std::string> lists;
+  for (const std::string name : {"coreutils", "bash", "dpkg", "libc6"}) {
+    const std::string path = "/var/lib/dpkg/info/" + name + ".md5sums";
+    if (fs::exists(path)) lists.push_back(path);
+  }
+  if (lists.empty()) GTEST_SKIP() << "no package lists in /var/lib/dpkg/info";
+  for (const std::string& list : lists) {
+    SCOPED_TRACE(list);
+    // md5sum: "name: FAILED" for another digest, "name: FAILED open or read"
+    // for a file it could not read.
+    const ShellRun oracle = InTree("cd / && md5sum -c --quiet " + Quoted(list) + " 2>/dev/null");
+    std::vector<std::string> expected;
+    for (std::size_t start = 0; start < oracle.out.size();) {
+      const std::size_t end = oracle.out.find('\n', start);
+      const std::string line = oracle.out.substr(start, end - start);
+      start = end == std::string::npos ? oracle.out.size() : end + 1;
+      const std::size_t open = line.rfind(": FAILED open or read");
+      const std::size_t failed = line.rfind(": FAILED");
+      if (open != std::string::npos) expected.push_back("UNREAD " + line.substr(0, open));
+      else if (failed != std::string::npos) expected.push_back("CHANGED " + line.substr(0, failed));
+    }
+    const ShellRun ours = InTree(Cli() + " check -q -C / " + Quoted(list));
+    std::vector<std::string> found;
+    for (std::size_t start = 0; start < ours.out.size();) {
+      const std::size_t end = ours.out.find('\n', start);
+      std::string line = ours.out.substr(start, end - start);
+      start = end == std::string::npos ? ours.out.size() : end + 1;
+      for (const std::string unread : {"MISSING ", "UNREADABLE "}) {
+        if (line.rfind(unread, 0) == 0) line = "UNREAD " + line.substr(unread.size());
+      }
+      found.push_back(line);
+    }
+    const std::string summary = ReadBytes(At("err"));
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected) << summary;
+    EXPECT_EQ(ours.status, expected.empty() ? 0 : 1) << summary;
+    // Every line of the list was checked against "/", none left aside.
+    const ShellRun lines = InTree("grep -c . " + Quoted(list));
+    const std::string checked = GroupedCount(std::stoull(lines.out)) + " files checked";
+    EXPECT_NE(summary.find(list + ": " + checked), std::string::npos) << summary;
+  }
 }
 
 TEST_F(Md5sumOracleTest, ExportRefusesWhatItCannotDo) {

@@ -142,8 +142,8 @@ for helpers in "${helper_sets[@]}"; do
   check 'check' provendex-cli ch
   check $'recalc\nrecalc_so\nrecords\nreport.txt' provendex-cli -- re
   check '-notes' provendex-cli --quiet record -
-  check $'--\n--help\n--output\n--quiet\n-o' provendex-cli record -
-  check $'--\n--all\n--help\n--json\n--new\n--quiet\n--update' provendex-cli check --
+  check $'--\n--format\n--help\n--output\n--quiet\n-o' provendex-cli record -
+  check $'--\n--all\n--base\n--help\n--json\n--new\n--quiet\n--update' provendex-cli check --
   check '--update' provendex-cli check photos.md5 --up
   check $'--\n--help\n--json' provendex-cli diff -
   check $'-notes\nOLD.MD5\nphotos.md5\nrecords\nreport.txt' provendex-cli record ''
@@ -154,6 +154,15 @@ for helpers in "${helper_sets[@]}"; do
   check $'OLD.MD5\nphotos.md5\nrecords' provendex-cli diff --json photos.md5 ''
   check '' provendex-cli diff photos.md5 OLD.MD5 ''
   check '' provendex-cli check -- -n
+  # The values of options: the next word, or after "=" (split off or not).
+  check $'bsd\ngnu\nprovendex' provendex-cli record --format ''
+  check 'gnu' provendex-cli record --format = g
+  check '--format=gnu' provendex-cli record --format=g
+  check $'-notes\nOLD.MD5\nphotos.md5\nrecords\nreport.txt' provendex-cli record --format = gnu ''
+  check 'records' provendex-cli check -C r
+  check 'records' provendex-cli check --base = r
+  check '--base=records' provendex-cli check --base=r
+  check $'OLD.MD5\nphotos.md5\nrecords' provendex-cli check -C records ''
 done
 
 if ((failures)); then
