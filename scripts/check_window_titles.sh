@@ -26,13 +26,16 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME="$work/config"
 
 failures=0
+# Each wait polls every 0.1 s and ends as soon as what it waits for is there;
+# a minute allows for a build with sanitizers on a loaded machine.
+polls=600
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Waits (up to 10 s) for a window whose whole name is exactly $1 (a search
+# Waits (up to a minute) for a window whose whole name is exactly $1 (a search
 # by name ignores letter case and matches parts); prints its id.
 window_named() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq "$polls"); do
     for id in $(xdotool search --name "$(printf '%s' "$1" | sed 's/[][\.*^$()|+?{}]/\\&/g')" 2>/dev/null); do
       [ "$(xdotool getwindowname "$id")" = "$1" ] && { echo "$id"; return 0; }
     done
@@ -55,11 +58,11 @@ titles() {
 # A free display, chosen by the server itself.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq "$polls"); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
+for _ in $(seq "$polls"); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
@@ -80,7 +83,7 @@ main=$(window_named "LIST.MD5 - Provendex")
 
 # The frame, not the client area, has the designed size.
 frame_size=""
-for _ in $(seq 100); do
+for _ in $(seq "$polls"); do
   parent=$(xwininfo -tree -id "$main" | awk '/Parent window id/ {print $4}')
   frame_size=$(xwininfo -id "$parent" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
   [ "$frame_size" = "615x159" ] && break
@@ -96,9 +99,9 @@ check_dialog() {
   xdotool key $keys
   expect_window "$title" || return 0
   id=$(window_named "$title")
-  for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] && break; sleep 0.1; done
+  for _ in $(seq "$polls"); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] && break; sleep 0.1; done
   xdotool key Escape
-  for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] && break; sleep 0.1; done
+  for _ in $(seq "$polls"); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] && break; sleep 0.1; done
 }
 
 check_dialog "alt+f o" "Open digest list"
