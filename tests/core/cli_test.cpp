@@ -14,6 +14,7 @@
 
 #include "list_file_fixture.h"
 #include "shell.h"
+#include "text_lines.h"
 
 namespace provendex::testing {
 namespace {
@@ -23,18 +24,6 @@ struct CliRun {
   std::string out;
   std::string err;
 };
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 class CliTest : public ListFileTest {
  protected:

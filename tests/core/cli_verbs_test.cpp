@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "list_file_fixture.h"
+#include "shell.h"
+#include "text_lines.h"
 
 namespace provendex::testing {
 namespace {
@@ -22,37 +24,17 @@ struct VerbRun {
   std::string err;
 };
 
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// The lines of `text`, sorted: for output whose order follows a folder listing.
-std::vector<std::string> SortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 class CliVerbTest : public ListFileTest {
  protected:
   // Runs the tool with `arguments` in the temporary folder; `asNobody` drops
   // root's privileges first, so that a folder without permissions stays shut.
   VerbRun Run(const std::vector<std::string>& arguments, bool asNobody = false) {
-    std::string command = "cd " + ShellQuoted(root_) + " && ";
+    std::string command = "cd " + Quoted(root_) + " && ";
     if (asNobody && ::geteuid() == 0) command.append("setpriv --reuid=65534 --regid=65534 --clear-groups ");
-    command.append(ShellQuoted(PROVENDEX_CLI_PATH));
-    for (const std::string& argument : arguments) command.append(" ").append(ShellQuoted(argument));
-    command.append(" >").append(ShellQuoted(outPath_));
-    command.append(" 2>").append(ShellQuoted(errPath_)).append(" </dev/null");
+    command.append(Quoted(PROVENDEX_CLI_PATH));
+    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
+    command.append(" >").append(Quoted(outPath_));
+    command.append(" 2>").append(Quoted(errPath_)).append(" </dev/null");
     const int raw = std::system(command.c_str());
     VerbRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

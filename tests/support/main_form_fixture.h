@@ -21,21 +21,13 @@
 #include <vector>
 
 #include "digest_list_model.h"
+#include "file_bytes.h"
 #include "fixed_moment.h"
 #include "main_form.h"
 #include "provendex/file_digest.h"
 #include "scripted_front_end.h"
 
 namespace provendex::testing {
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 inline std::string DigestOf(const std::string& path) {
   std::string digest;
