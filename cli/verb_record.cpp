@@ -184,6 +184,11 @@ int RecordVerb(const std::vector<std::string>& arguments) {
     const int loadedLines = doc->Count();
     RewrittenLines rewritten(loadedLines);
     doc->SetObserver(&rewritten);
+    // A list kept inside the folder it records is no file of the collection:
+    // its digest changes with every save, and a check would call it changed.
+    std::string longList = absoluteList;
+    ToLongPathName(longList);
+    doc->SetFileLeftOutOfWalks(longList);
     ProcessPaths(*doc, parsed.operands);
     doc->SetObserver(nullptr);
     ReprocessTheOthers(*doc, rewritten, loadedLines);

@@ -338,6 +338,11 @@ void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::stri
     sender.Abort();
     return;
   }
+  if (!fileLeftOutOfWalks_.empty()) {
+    std::string longPath = path;
+    if (!walkInLongForm_) ToLongPathName(longPath);
+    if (longPath == fileLeftOutOfWalks_) return;
+  }
   if (!walkInLongForm_) {
     ProcessFile(path, "", false);
     return;

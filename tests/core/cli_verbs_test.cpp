@@ -210,6 +210,23 @@ TEST_F(CliVerbTest, RecordIntoAnExistingListKeepsItsLinesAndAddsTheNewFiles) {
   EXPECT_EQ(list.find(" * "), std::string::npos) << "written with the markers cleared";
 }
 
+// A list kept inside the folder it records changes with every save: recorded
+// as a file of the collection, every later check would call it changed.
+TEST_F(CliVerbTest, AListInsideTheFolderItRecordsIsNoFileOfItsOwn) {
+  MakePhotos();
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("record run " + std::to_string(run));
+    const VerbRun record = Run({"record", "-o", "photos/photos.md5", "photos"});
+    EXPECT_EQ(record.status, 0) << record.err;
+    EXPECT_EQ(record.err, "Recorded 2 files (6 bytes) in photos/photos.md5\n");
+  }
+  const std::string list = ReadBytes(At("photos/photos.md5"));
+  EXPECT_EQ(list.find("photos.md5\r\n"), std::string::npos) << list;
+  const VerbRun check = Run({"check", "photos/photos.md5"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.err, "photos/photos.md5: 2 files checked: all unchanged\n");
+}
+
 TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
   MakePhotos();
   Write("a.md5", "");

@@ -178,6 +178,9 @@ class DigestDocument {
   void SetCurrentFile(const std::string& path);
   void CloseCurrentFile();
   void TreeWalkerFileFound(TQelTreeWalker& sender, const std::string& path);
+  // A file, in its long form, that walks below folders pass over: the list
+  // being recorded, whose digest changes with every save of it. Empty: none.
+  void SetFileLeftOutOfWalks(std::string longPath) { fileLeftOutOfWalks_ = std::move(longPath); }
   // Keeps the folder in the run's report and tells the front end.
   void TreeWalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber);
 
@@ -273,6 +276,7 @@ class DigestDocument {
   mutable std::string timestampText_;
 
   bool walkInLongForm_ = false;
+  std::string fileLeftOutOfWalks_;
   int workDepth_ = 0;
   bool cancelRequested_ = false;
   bool digestAbandoned_ = false;  // the waiting hook stopped a digest for a Cancel
