@@ -26,12 +26,12 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME="$work/config"
 
 failures=0
-# Each wait polls every 0.1 s and ends as soon as what it waits for is there;
-# a minute allows for a build with sanitizers on a loaded machine.
-polls=600
+# Each wait polls every 0.1 s, up to 10 s, and ends as soon as what it waits
+# for is there.
+polls=100
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Waits (up to a minute) for a window whose whole name is exactly $1 (a search
+# Waits (up to 10 s) for a window whose whole name is exactly $1 (a search
 # by name ignores letter case and matches parts); prints its id.
 window_named() {
   local id
