@@ -13,27 +13,20 @@ void JobQueue::Push(std::string path) {
   WakeWorkersLocked();
 }
 
-void JobQueue::Push(const std::vector<std::string>& paths) {
+void JobQueue::Push(std::vector<std::string>&& paths) {
   if (paths.empty()) return;
   const std::lock_guard lock(mutex_);
-  for (const std::string& path : paths) entries_.emplace_back().path = path;
+  for (std::string& path : paths) entries_.emplace_back().path = std::move(path);
   WakeWorkersLocked();
 }
 
-std::size_t JobQueue::Size() const {
-  const std::lock_guard lock(mutex_);
-  return entries_.size();
-}
-
-// The reference outlives the lock safely: only the caller's thread adds or
-// removes entries, and it is the thread that holds the reference. Workers
-// change an entry's result and flag, never its path, and only copy the path.
-// Appending to a deque keeps references to its elements valid, and only
-// removing the front entry (TakeFront, DropFront, Clear) ends this one.
-const std::string& JobQueue::FrontPath() const {
-  const std::lock_guard lock(mutex_);
-  return entries_.front().path;
-}
+// No lock is needed, and the reference stays valid: only the caller's thread
+// adds or removes entries, and it is the thread that reads here. Workers
+// change an entry's result and flag, never its path, and only copy the path;
+// a worker reading the queue while the caller reads it is a read beside a
+// read. Appending to a deque keeps references to its elements valid, and
+// only removing the front entry (TakeFront, DropFront, Clear) ends this one.
+const std::string& JobQueue::FrontPath() const { return entries_.front().path; }
 
 FileDigestResult JobQueue::TakeFront() {
   std::unique_lock lock(mutex_);
@@ -51,6 +44,19 @@ bool JobQueue::WaitForFront(std::chrono::milliseconds timeout) {
   const bool ready = resultReady_.wait_for(lock, timeout, [this] { return entries_.front().done; });
   callerWaiting_ = false;
   return ready;
+}
+
+bool JobQueue::TakeFrontWithin(std::chrono::milliseconds timeout, FileDigestResult& result) {
+  std::unique_lock lock(mutex_);
+  if (!entries_.front().done) {
+    callerWaiting_ = true;
+    const bool ready = resultReady_.wait_for(lock, timeout, [this] { return entries_.front().done; });
+    callerWaiting_ = false;
+    if (!ready) return false;
+  }
+  result = std::move(entries_.front().result);
+  RemoveFrontLocked();
+  return true;
 }
 
 void JobQueue::DropFront() {

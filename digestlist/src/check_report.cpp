@@ -21,9 +21,14 @@ void CheckReport::Note(CheckOutcome outcome, std::string path, std::string reaso
   findings.push_back({outcome, std::move(path), std::move(reason)});
 }
 
-void CheckReport::NoteFile(CheckOutcome outcome, std::string path) {
+void CheckReport::NoteFile(CheckOutcome outcome, const std::string& path) {
   ++filesDigested;
-  Note(outcome, std::move(path));
+  // The usual outcome is counted without a copy of a path that is not kept.
+  if (outcome == CheckOutcome::Unchanged && !keepUnchanged) {
+    ++unchanged;
+    return;
+  }
+  Note(outcome, path);
 }
 
 void CheckReport::NoteUnlistedFolder(std::string path, std::string reason) {

@@ -196,12 +196,27 @@ void DigestDocument::SetStatusText(std::string text) {
   if (observer_) observer_->StatusTextChanged(statusText_);
 }
 
+void DigestDocument::SetStatusText(std::string_view prefix, std::string_view rest) {
+  finishedPending_ = false;
+  statusText_.assign(prefix).append(rest);
+  if (observer_) observer_->StatusTextChanged(statusText_);
+}
+
 unsigned DigestDocument::NextTemporaryNumber() {
   temporaryNumber_ = temporaryNumber_ >= 65535 ? 1 : temporaryNumber_ + 1;
   return temporaryNumber_;
 }
 
-std::string DigestDocument::TimestampNow() const {
+const std::string& DigestDocument::TimestampNow() const {
+  using SystemClock = std::tm (*)();
+  const SystemClock* clock = options_.clock.target<SystemClock>();
+  if (clock != nullptr && *clock == &SystemLocalTime) {
+    // Lines are written many to the second; time() costs far less than
+    // working out the local time, so that is done only when the second moves.
+    const std::time_t second = std::time(nullptr);
+    if (second == timestampSecond_ && !timestampText_.empty()) return timestampText_;
+    timestampSecond_ = second;
+  }
   const std::tm now = options_.clock();
   // Many lines are written within one second: the text is made once for it.
   const auto sameSecond = [](const std::tm& a, const std::tm& b) {
@@ -228,13 +243,13 @@ void DigestDocument::ProcessFile(const std::string& path, const std::string& exp
     // read (the plain provider) or is under way already: the opening of the
     // file is the one look at the file system it needs. Only a path that
     // could not be read is looked at again, for a folder.
-    SetStatusText("Processing : " + path);
+    SetStatusText("Processing : ", path);
     ProcessLongFile(path, expectedDigest, /*mayBeFolder=*/true);
     return;
   }
   std::string longPath = path;
   const bool folder = ToLongPathNameOfFolder(longPath);
-  SetStatusText("Processing : " + longPath);
+  SetStatusText("Processing : ", longPath);
 
   if (folder) {
     ProcessFolder(path, longPath);
@@ -348,7 +363,7 @@ void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::stri
     return;
   }
   WorkScope work(*this);
-  SetStatusText("Processing : " + path);
+  SetStatusText("Processing : ", path);
   ProcessLongFile(path, "", /*mayBeFolder=*/false);
 }
 
@@ -405,17 +420,17 @@ void DigestDocument::AnnouncePaths(std::vector<std::string> paths) {
   for (std::string& path : paths) {
     if (!InLongForm(path)) ToLongPathName(path);
   }
-  AnnounceLongPaths(paths);
+  AnnounceLongPaths(std::move(paths));
 }
 
 void DigestDocument::ExpectFiles(std::vector<std::string> paths) {
   std::erase_if(paths, [](std::string& path) { return ToLongPathNameOfFolder(path); });
   AddToWorkTotal(paths.size());
-  AnnounceLongPaths(paths);
+  AnnounceLongPaths(std::move(paths));
 }
 
-void DigestDocument::AnnounceLongPaths(const std::vector<std::string>& paths) {
-  if (provider_->WantsLookAhead() && !paths.empty()) provider_->Expect(paths);
+void DigestDocument::AnnounceLongPaths(std::vector<std::string> paths) {
+  if (provider_->WantsLookAhead() && !paths.empty()) provider_->Expect(std::move(paths));
 }
 
 void DigestDocument::StoreEntry(const std::string& path, std::string_view timestampText,
@@ -453,7 +468,7 @@ void DigestDocument::ReprocessEntry(int index, bool updateMode) {
   if (IsCommentLine(Line(index))) return;
   const std::string path(LinePath(Line(index)));
   const std::string recordedDigest(LineDigest(Line(index)));
-  SetStatusText("Processing : " + path);
+  SetStatusText("Processing : ", path);
   ProcessFile(path, recordedDigest, updateMode);
 }
 

@@ -1,12 +1,16 @@
 #include "provendex/parallel_digest_provider.h"
 
 #include <functional>
+#include <utility>
+
+#include "hash_counts.h"
 
 namespace provendex {
 
 ParallelDigestProvider::ParallelDigestProvider() : ParallelDigestProvider(ParallelDigest::Limits{}) {}
 
-ParallelDigestProvider::ParallelDigestProvider(const ParallelDigest::Limits& limits) : engine_(limits) {}
+ParallelDigestProvider::ParallelDigestProvider(const ParallelDigest::Limits& limits)
+    : engine_(limits), queuedCounts_(std::make_unique<HashCounts>()) {}
 
 ParallelDigestProvider::~ParallelDigestProvider() = default;
 
@@ -14,42 +18,45 @@ std::uint64_t ParallelDigestProvider::HashOf(const std::string& path) { return s
 
 bool ParallelDigestProvider::Expects(const std::string& path) const {
   if (engine_.Empty()) return false;
-  return engine_.FrontPath() == path || queued_.contains(HashOf(path));
+  return engine_.FrontPath() == path || Queued(path);
 }
 
-void ParallelDigestProvider::Expect(const std::vector<std::string>& paths) {
-  queued_.reserve(queued_.size() + paths.size());
-  for (const std::string& path : paths) ++queued_[HashOf(path)];
-  engine_.Push(paths);
+bool ParallelDigestProvider::Queued(const std::string& path) const {
+  return queuedCounts_->Contains(HashOf(path));
+}
+
+void ParallelDigestProvider::Expect(std::vector<std::string> paths) {
+  for (const std::string& path : paths) {
+    const std::uint64_t hash = HashOf(path);
+    queuedInOrder_.push_back({hash, true});
+    queuedCounts_->Add(hash);
+  }
   filesQueued_.fetch_add(paths.size(), std::memory_order_relaxed);
+  engine_.Push(std::move(paths));
 }
 
-void ParallelDigestProvider::NoteLeftQueue(const std::string& path) {
-  const auto found = queued_.find(HashOf(path));
-  if (found == queued_.end()) return;  // pushed alone, never announced
-  if (--found->second == 0) queued_.erase(found);
-  filesQueued_.fetch_sub(1, std::memory_order_relaxed);
+void ParallelDigestProvider::NoteFrontLeft() {
+  const QueuedPath front = queuedInOrder_.front();
+  queuedInOrder_.pop_front();
+  queuedCounts_->Remove(front.hash);
+  if (front.announced) filesQueued_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool ParallelDigestProvider::Digest(const std::string& path, std::string& digestText) {
   filesDone_.fetch_add(1, std::memory_order_relaxed);
   // The usual case: the path asked for is the next one announced.
-  if (!engine_.Empty() && engine_.FrontPath() == path) {
-    NoteLeftQueue(path);
-    return TakeFrontResult(digestText);
-  }
-  if (queued_.contains(HashOf(path))) {
+  if (!engine_.Empty() && engine_.FrontPath() == path) return TakeFrontResult(digestText);
+  if (!engine_.Empty() && Queued(path)) {
     // Paths announced before this one and never asked for are not wanted.
     while (!engine_.Empty() && engine_.FrontPath() != path) DropFront();
-    if (!engine_.Empty()) {
-      NoteLeftQueue(path);
-      return TakeFrontResult(digestText);
-    }
+    if (!engine_.Empty()) return TakeFrontResult(digestText);
     // Only another path with the same hash was queued.
   }
   if (!engine_.Empty()) return DigestNow(path, digestText);
   // Alone in the queue it is read by the workers like any announced path,
   // and a large file keeps the window answering.
+  queuedInOrder_.push_back({HashOf(path), false});
+  queuedCounts_->Add(queuedInOrder_.back().hash);
   engine_.Push(path);
   return TakeFrontResult(digestText);
 }
@@ -57,13 +64,14 @@ bool ParallelDigestProvider::Digest(const std::string& path, std::string& digest
 bool ParallelDigestProvider::TakeFrontResult(std::string& digestText) {
   // A large file keeps its caller waiting: let the caller's window breathe.
   constexpr std::chrono::milliseconds kWaitingHookInterval{100};
-  while (!engine_.WaitForFront(kWaitingHookInterval)) {
+  FileDigestResult result;
+  while (!engine_.TakeFrontWithin(kWaitingHookInterval, result)) {
     if (waitingHook_ && !waitingHook_()) {
-      engine_.DropFront();  // no longer wanted: reading it stops
+      DropFront();  // no longer wanted: reading it stops
       return false;
     }
   }
-  FileDigestResult result = engine_.TakeFront();
+  NoteFrontLeft();
   if (!result.opened) return false;
   bytesDigested_ += result.bytes;
   digestText = std::move(result.digestText);
@@ -72,7 +80,8 @@ bool ParallelDigestProvider::TakeFrontResult(std::string& digestText) {
 
 void ParallelDigestProvider::Reset() {
   engine_.Clear();
-  queued_.clear();
+  queuedInOrder_.clear();
+  queuedCounts_->Clear();
   filesQueued_.store(0, std::memory_order_relaxed);
 }
 
@@ -85,7 +94,7 @@ DigestProgress ParallelDigestProvider::Progress() const {
 }
 
 void ParallelDigestProvider::DropFront() {
-  NoteLeftQueue(engine_.FrontPath());
+  NoteFrontLeft();
   engine_.DropFront();
 }
 

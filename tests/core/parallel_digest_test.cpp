@@ -209,6 +209,28 @@ TEST_F(ParallelDigestTest, ProviderAnswersPathsAskedOutOfOrderOrNeverAnnounced) 
   EXPECT_EQ(provider.Progress().filesQueued, 0u);
 }
 
+// The provider keeps the hashes of the queued paths in a table of its own,
+// which loses an entry as each head leaves; thousands of paths make entries
+// collide and move about in it, so a slip in the removal would make a queued
+// path look unannounced (or a taken one look queued).
+TEST_F(ParallelDigestTest, ProviderKnowsEveryQueuedPathWhileTheHeadMoves) {
+  constexpr int kPaths = 3000;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kPaths; ++i) paths.push_back(root_ + "/absent-" + std::to_string(i));
+  ParallelDigestProvider provider;
+  provider.Expect(paths);
+  for (int head = 0; head < kPaths; ++head) {
+    if (head % 250 == 0) {
+      for (int i = 0; i < kPaths; ++i)
+        ASSERT_EQ(provider.Expects(paths[i]), i >= head) << "path " << i << " with head " << head;
+    }
+    std::string digest;
+    ASSERT_FALSE(provider.Digest(paths[head], digest));  // none of them exists
+  }
+  EXPECT_FALSE(provider.Expects(paths.back()));
+  EXPECT_EQ(provider.Progress().filesQueued, 0u);
+}
+
 TEST_F(ParallelDigestTest, ProviderGivesTheErrorForAPipeAndAFileRemovedBeforeItsTurn) {
   const std::string first = Write("first", 1000), removed = Write("removed", 1000), pipe = MakeFifo("pipe");
   // No look-ahead: nothing is read before the path before it was taken.

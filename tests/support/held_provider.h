@@ -18,7 +18,7 @@ class HeldProvider : public DigestProvider {
   explicit HeldProvider(int waitsPerFile) : waitsPerFile_(waitsPerFile) {}
 
   bool WantsLookAhead() const override { return true; }
-  void Expect(const std::vector<std::string>& paths) override {
+  void Expect(std::vector<std::string> paths) override {
     expected.insert(expected.end(), paths.begin(), paths.end());
   }
   bool Digest(const std::string& path, std::string& text) override {

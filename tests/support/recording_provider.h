@@ -14,7 +14,7 @@ namespace provendex::testing {
 class RecordingProvider : public DigestProvider {
  public:
   bool WantsLookAhead() const override { return true; }
-  void Expect(const std::vector<std::string>& paths) override {
+  void Expect(std::vector<std::string> paths) override {
     expected.insert(expected.end(), paths.begin(), paths.end());
     mostAhead = std::max(mostAhead, expected.size() - asked.size());
   }

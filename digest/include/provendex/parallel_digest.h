@@ -52,6 +52,7 @@ class ParallelDigest {
   // Appends paths to the queue. Each is opened as FileDigest opens it.
   void Push(std::string path);
   void Push(const std::vector<std::string>& paths);
+  void Push(std::vector<std::string>&& paths);
   bool Empty() const;
   std::size_t Size() const;
   // The oldest path in the queue; the queue must not be empty. The reference
@@ -63,6 +64,10 @@ class ParallelDigest {
   // Waits at most `timeout` for the result of the oldest path; true when it
   // is ready, so that TakeFront will not wait.
   bool WaitForFront(std::chrono::milliseconds timeout);
+  // Waits at most `timeout` for the result of the oldest path; when it is
+  // ready, moves it into `result`, removes the path and returns true. One
+  // lock where WaitForFront and TakeFront take two.
+  bool TakeFrontWithin(std::chrono::milliseconds timeout, FileDigestResult& result);
   // Removes the oldest path without its result; reading it stops.
   void DropFront();
   // Removes every path; files being read are abandoned.

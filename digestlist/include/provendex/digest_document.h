@@ -141,6 +141,8 @@ class DigestDocument {
   const std::string& CurrentFile() const { return currentFile_; }
   const std::string& StatusText() const { return statusText_; }
   void SetStatusText(std::string text);
+  // The same as SetStatusText(prefix + rest), made in the text's own storage.
+  void SetStatusText(std::string_view prefix, std::string_view rest);
   const std::string& Caption() const { return caption_; }
   // Always equal to the caption once SetCurrentFile has run.
   const std::string& ApplicationTitle() const { return applicationTitle_; }
@@ -230,7 +232,9 @@ class DigestDocument {
   void ExpectFiles(std::vector<std::string> paths);
 
   // The timestamp text of the present moment.
-  std::string TimestampNow() const;
+  // The text of the current local time in the list's format, made afresh
+  // at most once a second of the clock; valid until the next call.
+  const std::string& TimestampNow() const;
 
  private:
   DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options options);
@@ -240,7 +244,7 @@ class DigestDocument {
   // folder is digested; with `mayBeFolder`, one that cannot be read and turns
   // out to be a folder is walked instead.
   void ProcessLongFile(const std::string& longPath, const std::string& expectedDigest, bool mayBeFolder);
-  void AnnounceLongPaths(const std::vector<std::string>& paths);
+  void AnnounceLongPaths(std::vector<std::string> paths);
   void NoteFileDone();
   void ReplaceLine(int index, std::string text);
   // Lines were removed: both indexes are rebuilt when next asked.
@@ -273,6 +277,9 @@ class DigestDocument {
   unsigned temporaryNumber_ = 0;
   // The last timestamp text made, and the moment it shows.
   mutable std::tm timestampMoment_{};
+  // With the system clock, the second the text was made for: the clock is
+  // read through time(), and the local time worked out only when it moves.
+  mutable std::time_t timestampSecond_ = -1;
   mutable std::string timestampText_;
 
   bool walkInLongForm_ = false;

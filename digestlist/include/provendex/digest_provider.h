@@ -18,7 +18,7 @@ class DigestProvider {
   virtual bool Digest(const std::string& path, std::string& digestText) = 0;
   // The paths that will be asked for next, in order. A hint only: a provider
   // may ignore it, and a path announced need not be asked for.
-  virtual void Expect(const std::vector<std::string>& /*paths*/) {}
+  virtual void Expect(std::vector<std::string> /*paths*/) {}
   // Whether `path` was announced and not yet asked for: its digest is then
   // under way, and asking for it is the first look at the file.
   virtual bool Expects(const std::string& /*path*/) const { return false; }

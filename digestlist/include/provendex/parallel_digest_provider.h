@@ -10,14 +10,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "provendex/digest_provider.h"
 #include "provendex/parallel_digest.h"
 
 namespace provendex {
+
+class HashCounts;
 
 // Work done so far, readable from any thread while the document works.
 struct DigestProgress {
@@ -37,7 +40,7 @@ class ParallelDigestProvider final : public DigestProvider {
 
   bool Digest(const std::string& path, std::string& digestText) override;
   // Queues the paths, in order, behind those announced before.
-  void Expect(const std::vector<std::string>& paths) override;
+  void Expect(std::vector<std::string> paths) override;
   bool WantsLookAhead() const override { return true; }
   bool Expects(const std::string& path) const override;
   // Drops every announced path not yet asked for (a cancelled run).
@@ -54,13 +57,24 @@ class ParallelDigestProvider final : public DigestProvider {
   bool TakeFrontResult(std::string& digestText);
   void DropFront();
   static std::uint64_t HashOf(const std::string& path);
-  void NoteLeftQueue(const std::string& path);
+  // Whether `path`, or another path with its hash, stands in the queue.
+  bool Queued(const std::string& path) const;
+  // Forgets the head of the queue, which the engine has just handed out or
+  // dropped.
+  void NoteFrontLeft();
 
   ParallelDigest engine_;
-  // How many times each path stands in the engine's queue, by a 64-bit hash
-  // of the path (no copy of it), so that a path not announced is known at
-  // once without a search. Two paths with one hash only cost a wasted look.
-  std::unordered_map<std::uint64_t, std::size_t> queued_;
+  // For each path in the engine's queue, in the same order: a 64-bit hash of
+  // it (no copy) and whether it was announced, not pushed alone.
+  struct QueuedPath {
+    std::uint64_t hash;
+    bool announced;
+  };
+  std::deque<QueuedPath> queuedInOrder_;
+  // How many times each hash stands in the queue, so that a path not
+  // announced is known at once without a search. Two paths with one hash
+  // only cost a wasted look.
+  std::unique_ptr<HashCounts> queuedCounts_;
   std::atomic<std::uint64_t> filesDone_{0};
   std::atomic<std::uint64_t> filesQueued_{0};
 };
