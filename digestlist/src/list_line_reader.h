@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -108,19 +109,30 @@ class ListLineReader {
 
   // The number of leading bytes of `bytes` (at most `limit`) that need no
   // look of their own: every byte above 0x1A, so never a line feed, carriage
-  // return, NUL or 0x1A. Tested 32 at a time, which the compiler vectorises.
+  // return, NUL or 0x1A. Tested eight at a time in one 64-bit word: a byte
+  // below 0x1B, and only such a byte, sets its top bit in the word's
+  // "less than" mask, and the lowest byte so marked is exact (a borrow only
+  // runs towards higher bytes).
   static std::size_t OrdinaryRunLength(const char* bytes, std::size_t limit) {
-    constexpr std::size_t kBlock = 32;
-    const auto ordinary = [](char c) { return static_cast<unsigned char>(c) > kEndOfFileByte; };
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::uint64_t kBelow = kOnes * (kEndOfFileByte + 1);
     std::size_t length = 0;
-    while (length + kBlock <= limit) {
-      bool special = false;
-      for (std::size_t k = 0; k < kBlock; ++k) special |= !ordinary(bytes[length + k]);
-      if (special) break;
-      length += kBlock;
+    for (; length + 8 <= limit; length += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + length, 8);
+      const std::uint64_t special = (word - kBelow) & ~word & kHighBits;
+      if (special != 0) return length + static_cast<std::size_t>(std::countr_zero(LittleEndian(special))) / 8;
     }
-    while (length < limit && ordinary(bytes[length])) ++length;
+    while (length < limit && static_cast<unsigned char>(bytes[length]) > kEndOfFileByte) ++length;
     return length;
+  }
+
+  // The word as a little-endian machine would have loaded it, so that its
+  // lowest bits are its first byte.
+  static std::uint64_t LittleEndian(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+    return word;
   }
 
   // Passes over the buffered bytes of an over-long line. True when its line
