@@ -91,13 +91,14 @@ bool InLongForm(std::string_view path) {
   if (path.size() == 1) return true;
   // Each component, the one after every "/", must be neither empty nor a dot
   // or two.
-  for (std::size_t slash = 0; slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
-    const std::string_view rest = path.substr(slash + 1);
-    const std::size_t length = std::min(rest.find('/'), rest.size());
-    if (length == 0 || (length <= 2 && rest.substr(0, length).find_first_not_of('.') == std::string_view::npos))
-      return false;
+  for (std::size_t start = 1;;) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t length = (slash == std::string_view::npos ? path.size() : slash) - start;
+    if (length == 0) return false;
+    if (length <= 2 && path[start] == '.' && (length == 1 || path[start + 1] == '.')) return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
   }
-  return true;
 }
 
 }  // namespace provendex
