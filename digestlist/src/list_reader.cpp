@@ -124,64 +124,98 @@ std::string_view RecordedName(const ListFormat& format, const ListLine& line, co
   return IsOwnLayout(format) ? LinePath(line.text) : std::string_view(entry.name);
 }
 
-// The paths the list names, announced to a provider that digests ahead a
-// bounded number of them ahead of the line being processed: the list is
-// read a second time alongside, by the same rules, so the provider's queue,
-// and the memory it takes, stay the same size however long the list is.
-class PathsAhead {
+// The number of paths the list names, counted by a read of its own that
+// keeps none of them: the work total a progress display shows.
+std::uint64_t CountEntries(const std::string& path) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return 0;
+  ListLineReader reader(fd, ListBytes::Filtered);
+  const std::optional<ListFormat> format = DecideLayout(reader);
+  if (!format) return 0;
+  ListLine line;
+  ListEntry entry;
+  std::uint64_t count = 0;
+  for (bool more = true; more;) {
+    more = reader.ReadLine(line);
+    if (MeaningOf(*format, line, entry) == LineMeaning::Entry) ++count;
+  }
+  return count;
+}
+
+// One line of the list as read and taken apart.
+struct ReadListLine {
+  ListLine read;
+  LineMeaning meaning = LineMeaning::Nothing;
+  ListEntry entry;       // a GNU or BSD entry, taken apart
+  std::string fullPath;  // an entry's path
+  bool last = false;     // the file ended with this line
+};
+
+// The lines of the list in order. For a provider that digests ahead, they
+// are read a bounded window ahead of the line being handled, and the paths
+// of the entries among them announced as they are read: the list is read
+// once, and the provider's queue, and the memory the window takes, stay the
+// same size however long the list is. The window's slots are used over and
+// over, so their strings keep their storage from one line to the next.
+class ListLines {
  public:
-  PathsAhead(const std::string& path, const NameBase& base) : base_(base) {
-    const int fd = OpenRegularFile(path);
-    if (fd < 0) return;
-    reader_.emplace(fd, ListBytes::Filtered);
-    format_ = DecideLayout(*reader_);
-    if (!format_) reader_.reset();
+  ListLines(ListLineReader& reader, const ListFormat& format, const NameBase& base, DigestDocument* announceTo)
+      : reader_(reader), format_(format), base_(base), announceTo_(announceTo) {
+    if (announceTo_ != nullptr) window_.resize(kWindowLines);
   }
 
-  // The number of paths the list names, counted by a read of its own that
-  // keeps none of them: the work total a progress display shows.
-  static std::uint64_t Count(const std::string& path) {
-    const int fd = OpenRegularFile(path);
-    if (fd < 0) return 0;
-    ListLineReader reader(fd, ListBytes::Filtered);
-    const std::optional<ListFormat> format = DecideLayout(reader);
-    if (!format) return 0;
-    ListLine line;
-    ListEntry entry;
-    std::uint64_t count = 0;
-    for (bool more = true; more;) {
-      more = reader.ReadLine(line);
-      if (MeaningOf(*format, line, entry) == LineMeaning::Entry) ++count;
+  // The next line into `line`; false once the line that ended the file was
+  // given.
+  bool Next(ReadListLine& line) {
+    if (announceTo_ == nullptr) {
+      if (ended_) return false;
+      ReadInto(line);
+      return true;
     }
-    return count;
-  }
-
-  // Called before the path numbered `processed` (from 0) is processed: keeps
-  // at least kLeast and at most kMost of them announced ahead of it.
-  void Before(DigestDocument& doc, std::uint64_t processed) {
-    if (!reader_ || announced_ >= processed + kLeast) return;
-    std::vector<std::string> paths;
-    ListLine line;
-    ListEntry entry;
-    bool more = true;
-    while (more && announced_ < processed + kMost) {
-      more = reader_->ReadLine(line);
-      if (MeaningOf(*format_, line, entry) != LineMeaning::Entry) continue;
-      paths.push_back(FullPath(base_, RecordedName(*format_, line, entry)));
-      ++announced_;
-    }
-    if (!more) reader_.reset();
-    doc.AnnouncePaths(std::move(paths));
+    if (entriesInWindow_ < kLeastEntriesAhead) Fill();
+    if (count_ == 0) return false;
+    std::swap(line, window_[head_]);
+    head_ = (head_ + 1) % window_.size();
+    --count_;
+    if (line.meaning == LineMeaning::Entry) --entriesInWindow_;
+    return true;
   }
 
  private:
-  static constexpr std::uint64_t kLeast = 4096;
-  static constexpr std::uint64_t kMost = 2 * kLeast;
+  static constexpr std::size_t kWindowLines = 8192;
+  static constexpr std::uint64_t kLeastEntriesAhead = kWindowLines / 2;
 
+  void ReadInto(ReadListLine& line) {
+    line.last = !reader_.ReadLine(line.read);
+    ended_ = line.last;
+    line.meaning = MeaningOf(format_, line.read, line.entry);
+    if (line.meaning == LineMeaning::Entry) line.fullPath = FullPath(base_, RecordedName(format_, line.read, line.entry));
+  }
+
+  // Reads until the window is full or the file ends, and announces the
+  // paths of the entries read.
+  void Fill() {
+    std::vector<std::string> paths;
+    while (!ended_ && count_ < window_.size()) {
+      ReadListLine& line = window_[(head_ + count_) % window_.size()];
+      ReadInto(line);
+      ++count_;
+      if (line.meaning != LineMeaning::Entry) continue;
+      ++entriesInWindow_;
+      paths.push_back(line.fullPath);
+    }
+    if (!paths.empty()) announceTo_->AnnouncePaths(std::move(paths));
+  }
+
+  ListLineReader& reader_;
+  const ListFormat& format_;
   const NameBase& base_;
-  std::optional<ListLineReader> reader_;
-  std::optional<ListFormat> format_;
-  std::uint64_t announced_ = 0;
+  DigestDocument* const announceTo_;  // null: read one line at a time
+  std::vector<ReadListLine> window_;  // a ring of count_ lines from head_
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  std::uint64_t entriesInWindow_ = 0;
+  bool ended_ = false;
 };
 
 // The steps both readers share. Everything the read needs (the file, the
@@ -219,39 +253,30 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
 
   const NameBase base = NameBaseOf(doc, path);
   DigestDocument::WorkScope work(doc);
-  std::optional<PathsAhead> pathsAhead;
-  if (reading == Reading::ProcessEveryFile && doc.Provider().WantsLookAhead()) {
-    doc.AddToWorkTotal(PathsAhead::Count(path));
-    pathsAhead.emplace(path, base);
-  }
-  std::uint64_t pathsProcessed = 0;
+  const bool announce = reading == Reading::ProcessEveryFile && doc.Provider().WantsLookAhead();
+  if (announce) doc.AddToWorkTotal(CountEntries(path));
+  ListLines lines(reader, format, base, announce ? &doc : nullptr);
 
-  ListLine read;
-  const std::string& line = read.text;
-  ListEntry entry;
+  ReadListLine item;
+  const std::string& line = item.read.text;
   NotUnderstoodLines notUnderstood;
   std::uint64_t linesTaken = 0;
-  bool more = true;
-  while (more && !doc.CancelRequested()) {
-    more = reader.ReadLine(read);
-    const LineMeaning meaning = MeaningOf(format, read, entry);
-    notUnderstood.Note(meaning != LineMeaning::NotUnderstood);
-    if (meaning == LineMeaning::Comment) {
+  while (!doc.CancelRequested() && lines.Next(item)) {
+    notUnderstood.Note(item.meaning != LineMeaning::NotUnderstood);
+    if (item.meaning == LineMeaning::Comment) {
       ++linesTaken;
       doc.AddCommentLine(IsOwnLayout(format) ? line : ForeignComment(line));
       if (reading == Reading::ProcessEveryFile) doc.Front().ProcessPendingMessages();
       continue;
     }
-    if (meaning == LineMeaning::Entry) {
+    if (item.meaning == LineMeaning::Entry) {
       ++linesTaken;
-      const std::string fullPath = FullPath(base, RecordedName(format, read, entry));
       const bool own = IsOwnLayout(format);
       if (reading == Reading::ProcessEveryFile) {
-        if (pathsAhead) pathsAhead->Before(doc, pathsProcessed++);
-        doc.ProcessFile(fullPath, own ? std::string(LineDigest(line)) : entry.digest, updateMode);
+        doc.ProcessFile(item.fullPath, own ? std::string(LineDigest(line)) : item.entry.digest, updateMode);
       } else {
-        doc.StoreEntry(fullPath, own ? LineTimestamp(line) : std::string_view(fileTimestamp),
-                       own ? LineDigest(line) : std::string_view(entry.digest));
+        doc.StoreEntry(item.fullPath, own ? LineTimestamp(line) : std::string_view(fileTimestamp),
+                       own ? LineDigest(line) : std::string_view(item.entry.digest));
       }
     }
     // The empty line met at the end of the file, like any line without a
