@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    out.append(result.digestText).append("  ").append(path).push_back('\n');
+    out.append(result.Text()).append("  ").append(path).push_back('\n');
     if (out.size() > (1 << 16)) {
       std::fwrite(out.data(), 1, out.size(), stdout);
       out.clear();

@@ -132,12 +132,9 @@ void LaneWorker::Finish(Lane& lane) {
   MD5_CTX context;
   MD5Resume(&context, words, lane.hashed);
   MD5Update(&context, lane.buffer + lane.begin, lane.Pending());
-  unsigned char digest[kMd5DigestSize];
-  MD5Final(digest, &context);
-
   FileDigestResult result;
+  MD5Final(result.digest.data(), &context);
   result.opened = true;
-  result.digestText = DigestText(digest);
   result.bytes = lane.hashed + lane.Pending();
   finished_.push_back({lane.ticket, std::move(result)});
   Release(lane);

@@ -74,7 +74,7 @@ bool ParallelDigestProvider::TakeFrontResult(std::string& digestText) {
   NoteFrontLeft();
   if (!result.opened) return false;
   bytesDigested_ += result.bytes;
-  digestText = std::move(result.digestText);
+  digestText = result.Text();
   return true;
 }
 

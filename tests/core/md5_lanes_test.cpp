@@ -87,7 +87,7 @@ TEST_P(LaneKernelTest, EveryFileGivesTheSingleStreamDigest) {
     for (std::size_t i = 0; i < results.size(); ++i) {
       SCOPED_TRACE(files.paths[i]);
       EXPECT_EQ(results[i].opened, !files.digests[i].empty());
-      EXPECT_EQ(results[i].digestText, files.digests[i]);
+      EXPECT_EQ(results[i].Text(), files.digests[i]);
       if (results[i].opened) {
         EXPECT_EQ(results[i].bytes, fs::file_size(files.paths[i]));
       }

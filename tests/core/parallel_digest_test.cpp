@@ -106,7 +106,7 @@ TEST_F(ParallelDigestTest, EveryResultIsWhatFileDigestGives) {
       const bool opened = FileDigest(path, expected);
       EXPECT_EQ(result.opened, opened) << path;
       if (!opened) continue;
-      EXPECT_EQ(result.digestText, expected) << path;
+      EXPECT_EQ(result.Text(), expected) << path;
       if (!path.starts_with("/proc/")) {
         EXPECT_EQ(result.bytes, fs::file_size(path)) << path;
       }
@@ -123,7 +123,7 @@ TEST_F(ParallelDigestTest, ThousandsOfEmptyFiles) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const FileDigestResult result = engine.TakeFront();
     ASSERT_TRUE(result.opened);
-    ASSERT_EQ(result.digestText, kEmptyDigest);
+    ASSERT_EQ(result.Text(), kEmptyDigest);
   }
   EXPECT_EQ(engine.FilesDigested(), paths.size());
 }
@@ -144,7 +144,7 @@ TEST_F(ParallelDigestTest, OneLargeFileAmongTinyOnes) {
     const FileDigestResult result = engine.TakeFront();
     std::string expected;
     ASSERT_TRUE(FileDigest(path, expected));
-    EXPECT_EQ(result.digestText, expected) << path;
+    EXPECT_EQ(result.Text(), expected) << path;
   }
 }
 
@@ -158,11 +158,11 @@ TEST_F(ParallelDigestTest, DroppedAndClearedPathsEndCleanly) {
   engine.DropFront();
   std::string expected;
   ASSERT_TRUE(FileDigest(small, expected));
-  EXPECT_EQ(engine.TakeFront().digestText, expected);
+  EXPECT_EQ(engine.TakeFront().Text(), expected);
   engine.Clear();
   EXPECT_TRUE(engine.Empty());
   engine.Push(small);
-  EXPECT_EQ(engine.TakeFront().digestText, expected);
+  EXPECT_EQ(engine.TakeFront().Text(), expected);
   engine.Push(std::vector<std::string>(50, large));
 }
 

@@ -9,6 +9,7 @@
 // holds one path per file pushed and not yet taken.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "provendex/file_digest.h"
+#include "provendex/md5.h"
+
 namespace provendex {
 
 namespace parallel_detail {
@@ -24,10 +28,15 @@ class JobQueue;
 }
 
 // What digesting one file gave: what FileDigest gives, and the bytes read.
+// The digest is held in place, not on the heap: results are made on the
+// workers' threads and taken on the caller's, and memory allocated on one
+// thread and freed on another costs both of them a lock.
 struct FileDigestResult {
-  bool opened = false;      // false: the file could not be opened
-  std::string digestText;   // 32 lower-case hexadecimal digits when opened
+  bool opened = false;  // false: the file could not be opened
+  std::array<unsigned char, kMd5DigestSize> digest{};
   std::uint64_t bytes = 0;  // bytes read and digested
+  // The digest as 32 lower-case hexadecimal digits; empty when not opened.
+  std::string Text() const { return opened ? DigestText(digest.data()) : std::string(); }
 };
 
 class ParallelDigest {
