@@ -234,7 +234,7 @@ const std::string& DigestDocument::TimestampNow() const {
 
 int DigestDocument::FindEntry(std::string_view path) { return index_->Find(path); }
 
-void DigestDocument::ProcessFile(const std::string& path, const std::string& expectedDigest,
+void DigestDocument::ProcessFile(const std::string& path, std::string_view expectedDigest,
                                  bool /*updateMode: both values give the same lines*/) {
   WorkScope work(*this);
   if (cancelRequested_) return;
@@ -258,7 +258,7 @@ void DigestDocument::ProcessFile(const std::string& path, const std::string& exp
   ProcessLongFile(longPath, expectedDigest, /*mayBeFolder=*/false);
 }
 
-void DigestDocument::ProcessLongFile(const std::string& longPath, const std::string& expectedDigest,
+void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_view expectedDigest,
                                      bool mayBeFolder) {
   const int index = FindEntry(longPath);
   std::string digest;

@@ -161,24 +161,24 @@ class ListLines {
  public:
   ListLines(ListLineReader& reader, const ListFormat& format, const NameBase& base, DigestDocument* announceTo)
       : reader_(reader), format_(format), base_(base), announceTo_(announceTo) {
-    if (announceTo_ != nullptr) window_.resize(kWindowLines);
+    window_.resize(announceTo_ != nullptr ? kWindowLines : 1);
   }
 
-  // The next line into `line`; false once the line that ended the file was
-  // given.
-  bool Next(ReadListLine& line) {
-    if (announceTo_ == nullptr) {
-      if (ended_) return false;
-      ReadInto(line);
-      return true;
+  // The next line, valid until the next call; null once the line that ended
+  // the file was given.
+  const ReadListLine* Next() {
+    // The slot given last is free again.
+    if (given_) {
+      head_ = (head_ + 1) % window_.size();
+      --count_;
+      given_ = false;
     }
-    if (entriesInWindow_ < kLeastEntriesAhead) Fill();
-    if (count_ == 0) return false;
-    std::swap(line, window_[head_]);
-    head_ = (head_ + 1) % window_.size();
-    --count_;
+    if (count_ == 0 || (announceTo_ != nullptr && entriesInWindow_ < kLeastEntriesAhead)) Fill();
+    if (count_ == 0) return nullptr;
+    const ReadListLine& line = window_[head_];
     if (line.meaning == LineMeaning::Entry) --entriesInWindow_;
-    return true;
+    given_ = true;
+    return &line;
   }
 
  private:
@@ -202,7 +202,7 @@ class ListLines {
       ++count_;
       if (line.meaning != LineMeaning::Entry) continue;
       ++entriesInWindow_;
-      paths.push_back(line.fullPath);
+      if (announceTo_ != nullptr) paths.push_back(line.fullPath);
     }
     if (!paths.empty()) announceTo_->AnnouncePaths(std::move(paths));
   }
@@ -214,6 +214,7 @@ class ListLines {
   std::vector<ReadListLine> window_;  // a ring of count_ lines from head_
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+  bool given_ = false;  // the line at head_ was given and is in use
   std::uint64_t entriesInWindow_ = 0;
   bool ended_ = false;
 };
@@ -257,11 +258,13 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   if (announce) doc.AddToWorkTotal(CountEntries(path));
   ListLines lines(reader, format, base, announce ? &doc : nullptr);
 
-  ReadListLine item;
-  const std::string& line = item.read.text;
   NotUnderstoodLines notUnderstood;
   std::uint64_t linesTaken = 0;
-  while (!doc.CancelRequested() && lines.Next(item)) {
+  while (!doc.CancelRequested()) {
+    const ReadListLine* next = lines.Next();
+    if (next == nullptr) break;
+    const ReadListLine& item = *next;
+    const std::string& line = item.read.text;
     notUnderstood.Note(item.meaning != LineMeaning::NotUnderstood);
     if (item.meaning == LineMeaning::Comment) {
       ++linesTaken;
@@ -273,7 +276,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
       ++linesTaken;
       const bool own = IsOwnLayout(format);
       if (reading == Reading::ProcessEveryFile) {
-        doc.ProcessFile(item.fullPath, own ? std::string(LineDigest(line)) : item.entry.digest, updateMode);
+        doc.ProcessFile(item.fullPath, own ? LineDigest(line) : std::string_view(item.entry.digest), updateMode);
       } else {
         doc.StoreEntry(item.fullPath, own ? LineTimestamp(line) : std::string_view(fileTimestamp),
                        own ? LineDigest(line) : std::string_view(item.entry.digest));

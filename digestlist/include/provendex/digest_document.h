@@ -167,7 +167,7 @@ class DigestDocument {
   unsigned NextTemporaryNumber();
 
   // --- Operations on the list -------------------------------------------------
-  void ProcessFile(const std::string& path, const std::string& expectedDigest, bool updateMode);
+  void ProcessFile(const std::string& path, std::string_view expectedDigest, bool updateMode);
   int FindEntry(std::string_view path);
   void StoreEntry(const std::string& path, std::string_view timestampText,
                   std::string_view digestText);
@@ -243,7 +243,7 @@ class DigestDocument {
   // ProcessFile's work on a path in its long form. A path known to name no
   // folder is digested; with `mayBeFolder`, one that cannot be read and turns
   // out to be a folder is walked instead.
-  void ProcessLongFile(const std::string& longPath, const std::string& expectedDigest, bool mayBeFolder);
+  void ProcessLongFile(const std::string& longPath, std::string_view expectedDigest, bool mayBeFolder);
   void AnnounceLongPaths(std::vector<std::string> paths);
   void NoteFileDone();
   void ReplaceLine(int index, std::string text);
