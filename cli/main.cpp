@@ -42,13 +42,21 @@ int UsageError(const std::string& problem) {
 }
 
 bool PrintList(const provendex::DigestDocument& doc) {
-  std::string line;
+  // The lines are gathered into large blocks: one write each, rather than
+  // a copy and a call per line.
+  constexpr std::size_t kBlockSize = std::size_t{1} << 18;
+  std::string block;
+  block.reserve(kBlockSize + 4096);
+  const auto flush = [&block] {
+    const bool written = std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
+    block.clear();
+    return written;
+  };
   for (int index = 0; index < doc.Count(); ++index) {
-    line = doc.Line(index);
-    line.push_back('\n');
-    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) return false;
+    block.append(doc.Line(index)).push_back('\n');
+    if (block.size() >= kBlockSize && !flush()) return false;
   }
-  return std::fflush(stdout) == 0;
+  return flush() && std::fflush(stdout) == 0;
 }
 
 }  // namespace
