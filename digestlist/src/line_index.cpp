@@ -1,9 +1,9 @@
 #include "line_index.h"
 
-#include <functional>
 
 #include "provendex/digest_document.h"
 #include "text_case.h"
+#include "text_hash.h"
 
 namespace provendex {
 
@@ -15,7 +15,7 @@ CommentKeying::Key CommentKeying::KeyOf(std::string_view line) { return FoldedCa
 
 template <typename Keying>
 std::uint32_t LineIndex<Keying>::HashOf(std::string_view key) {
-  const std::size_t h = std::hash<std::string_view>{}(key);
+  const std::uint64_t h = TextHash(key);
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 

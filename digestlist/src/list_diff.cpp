@@ -1,13 +1,13 @@
 #include "provendex/list_diff.h"
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 
 #include "provendex/digest_document.h"
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
+#include "text_hash.h"
 
 namespace provendex {
 
@@ -69,7 +69,7 @@ class PathTable {
     std::size_t index = kNone;
   };
 
-  static std::size_t Hash(std::string_view path) { return std::hash<std::string_view>{}(path); }
+  static std::size_t Hash(std::string_view path) { return TextHash(path); }
 
   // The slot that holds `path`, or the empty slot where it would go.
   std::size_t SlotOf(std::string_view path, std::size_t hash) const {

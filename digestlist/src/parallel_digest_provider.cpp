@@ -1,9 +1,9 @@
 #include "provendex/parallel_digest_provider.h"
 
-#include <functional>
 #include <utility>
 
 #include "hash_counts.h"
+#include "text_hash.h"
 
 namespace provendex {
 
@@ -14,7 +14,7 @@ ParallelDigestProvider::ParallelDigestProvider(const ParallelDigest::Limits& lim
 
 ParallelDigestProvider::~ParallelDigestProvider() = default;
 
-std::uint64_t ParallelDigestProvider::HashOf(const std::string& path) { return std::hash<std::string>{}(path); }
+std::uint64_t ParallelDigestProvider::HashOf(const std::string& path) { return TextHash(path); }
 
 bool ParallelDigestProvider::Expects(const std::string& path) const {
   if (engine_.Empty()) return false;
