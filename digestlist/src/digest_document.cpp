@@ -15,12 +15,18 @@
 namespace provendex {
 namespace {
 
-std::string BuildDigestLine(std::string_view digest, char marker, std::string_view timestamp,
-                            std::string_view path) {
-  std::string line;
+void BuildDigestLine(std::string_view digest, char marker, std::string_view timestamp, std::string_view path,
+                     std::string& line) {
+  line.clear();
   line.reserve(digest.size() + timestamp.size() + path.size() + 6);
   line.append(digest).append(1, ' ').append(1, marker).append(1, ' ');
   line.append(timestamp).append(" : ").append(path);
+}
+
+std::string BuildDigestLine(std::string_view digest, char marker, std::string_view timestamp,
+                            std::string_view path) {
+  std::string line;
+  BuildDigestLine(digest, marker, timestamp, path, line);
   return line;
 }
 
@@ -84,7 +90,7 @@ void DigestDocument::SetSelected(int index, bool selected) {
   if (observer_) observer_->SelectionChanged(index, selected);
 }
 
-void DigestDocument::AppendLine(std::string text) {
+void DigestDocument::AppendLine(std::string_view text) {
   if (lines_->Size() >= options_.lineLimit) throw ListInsertError();
   // Make every allocation before the view is told, so a failure leaves the
   // list and the view as they were.
@@ -108,7 +114,7 @@ void DigestDocument::AppendLine(std::string text) {
   if (observer_) observer_->LinesInserted();
 }
 
-void DigestDocument::ReplaceLine(int index, std::string text) {
+void DigestDocument::ReplaceLine(int index, std::string_view text) {
   const std::string_view line = Line(index);
   if (IsCommentLine(line) != IsCommentLine(text) || LinePath(line) != LinePath(text)) index_->Invalidate();
   if ((IsCommentLine(line) || IsCommentLine(text)) && line != text) commentIndex_->Invalidate();
@@ -289,7 +295,6 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
     if (digest != reference) marker = kChangedMarker;
   }
 
-  std::string line = BuildDigestLine(digest, marker, TimestampNow(), longPath);
   ++report_.linesWritten;
   if (marker == kChangedMarker) ++report_.changedLines;
   if (!digested) ++report_.errorLines;
@@ -297,11 +302,12 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
                                     marker == kUnchangedMarker),
                         longPath);
 
+  BuildDigestLine(digest, marker, TimestampNow(), longPath, lineBeingWritten_);
   if (index == -1) {
-    AppendLine(std::move(line));
+    AppendLine(lineBeingWritten_);
     if (digested) SetSelected(Count() - 1, true);
   } else {
-    ReplaceLine(index, std::move(line));
+    ReplaceLine(index, lineBeingWritten_);
     if (digested) SetSelected(index, true);
   }
   // Within a piece of work of many files, "Finished" would stand beside a
@@ -438,9 +444,9 @@ void DigestDocument::StoreEntry(const std::string& path, std::string_view timest
   const int index = FindEntry(path);
   std::string line = BuildDigestLine(digestText, kUnchangedMarker, timestampText, path);
   if (index == -1) {
-    AppendLine(std::move(line));
+    AppendLine(line);
   } else {
-    ReplaceLine(index, std::move(line));
+    ReplaceLine(index, line);
   }
 }
 
@@ -490,7 +496,7 @@ void DigestDocument::ClearMarker(int index) {
   if (IsCommentLine(line) || line.size() < kMarkerColumn) return;
   std::string cleared(line);
   cleared[kMarkerColumn - 1] = kUnchangedMarker;
-  ReplaceLine(index, std::move(cleared));
+  ReplaceLine(index, cleared);
 }
 
 void DigestDocument::ClearAllMarkers() {

@@ -70,9 +70,6 @@ NameBase NameBaseOf(const DigestDocument& doc, const std::string& listPath) {
   return {folder, DrivePart(folder, rules), rules};
 }
 
-std::string FullPath(const NameBase& base, std::string_view recorded) {
-  return ResolveRecordedPath(recorded, base.directory, base.drive, base.rules);
-}
 
 // A GNU or BSD layout records no time: its files are shown with the time
 // the list file was last written.
@@ -189,7 +186,10 @@ class ListLines {
     line.last = !reader_.ReadLine(line.read);
     ended_ = line.last;
     line.meaning = MeaningOf(format_, line.read, line.entry);
-    if (line.meaning == LineMeaning::Entry) line.fullPath = FullPath(base_, RecordedName(format_, line.read, line.entry));
+    if (line.meaning == LineMeaning::Entry) {
+      ResolveRecordedPath(RecordedName(format_, line.read, line.entry), base_.directory, base_.drive, base_.rules,
+                          line.fullPath);
+    }
   }
 
   // Reads until the window is full or the file ends, and announces the

@@ -77,13 +77,21 @@ std::string AsDirectoryPart(std::string folder, PathRules rules) {
   return folder;
 }
 
+void ResolveRecordedPath(std::string_view recorded, std::string_view listDirectory, std::string_view listDrive,
+                         PathRules rules, std::string& full) {
+  if (!DrivePart(recorded, rules).empty()) {
+    full.assign(recorded);
+    return;
+  }
+  const std::string_view base = IsRooted(recorded, rules) ? listDrive : listDirectory;
+  full.reserve(base.size() + recorded.size());
+  full.assign(base).append(recorded);
+}
+
 std::string ResolveRecordedPath(std::string_view recorded, std::string_view listDirectory,
                                 std::string_view listDrive, PathRules rules) {
-  if (!DrivePart(recorded, rules).empty()) return std::string(recorded);
-  const std::string_view base = IsRooted(recorded, rules) ? listDrive : listDirectory;
   std::string full;
-  full.reserve(base.size() + recorded.size());
-  full.append(base).append(recorded);
+  ResolveRecordedPath(recorded, listDirectory, listDrive, rules, full);
   return full;
 }
 

@@ -238,7 +238,7 @@ class DigestDocument {
 
  private:
   DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options options);
-  void AppendLine(std::string text);
+  void AppendLine(std::string_view text);
   void ProcessFolder(const std::string& path, const std::string& longPath);
   // ProcessFile's work on a path in its long form. A path known to name no
   // folder is digested; with `mayBeFolder`, one that cannot be read and turns
@@ -246,7 +246,7 @@ class DigestDocument {
   void ProcessLongFile(const std::string& longPath, std::string_view expectedDigest, bool mayBeFolder);
   void AnnounceLongPaths(std::vector<std::string> paths);
   void NoteFileDone();
-  void ReplaceLine(int index, std::string text);
+  void ReplaceLine(int index, std::string_view text);
   // Lines were removed: both indexes are rebuilt when next asked.
   void InvalidateIndexes();
 
@@ -280,6 +280,9 @@ class DigestDocument {
   // With the system clock, the second the text was made for: the clock is
   // read through time(), and the local time worked out only when it moves.
   mutable std::time_t timestampSecond_ = -1;
+  // The digest line ProcessLongFile writes, made here just before it is
+  // stored, so that its storage serves one file after another.
+  std::string lineBeingWritten_;
   mutable std::string timestampText_;
 
   bool walkInLongForm_ = false;

@@ -35,6 +35,10 @@ std::string AsDirectoryPart(std::string folder, PathRules rules);
 // paths stay, rooted ones get the drive, relative ones the directory.
 std::string ResolveRecordedPath(std::string_view recorded, std::string_view listDirectory,
                                 std::string_view listDrive, PathRules rules);
+// The same into `full`, whose storage is used again; `recorded` must not
+// view `full` itself.
+void ResolveRecordedPath(std::string_view recorded, std::string_view listDirectory, std::string_view listDrive,
+                         PathRules rules, std::string& full);
 
 // The path as a list file whose folder is `baseFolder` (a directory part) and
 // whose drive is `baseDrive` records it: relative to the folder when it lies
