@@ -41,14 +41,22 @@ int UsageError(const std::string& problem) {
   return kExitListFailed;
 }
 
+// The lines go out in blocks of many: a list of many short lines costs a few
+// writes, not a call to the stream per line.
 bool PrintList(const provendex::DigestDocument& doc) {
-  std::string line;
+  constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+  std::string block;
+  block.reserve(kBlockSize);
+  const auto writeBlock = [&block] {
+    const bool written = std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
+    block.clear();
+    return written;
+  };
   for (int index = 0; index < doc.Count(); ++index) {
-    line = doc.Line(index);
-    line.push_back('\n');
-    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) return false;
+    block.append(doc.Line(index)).push_back('\n');
+    if (block.size() >= kBlockSize && !writeBlock()) return false;
   }
-  return std::fflush(stdout) == 0;
+  return writeBlock() && std::fflush(stdout) == 0;
 }
 
 }  // namespace
