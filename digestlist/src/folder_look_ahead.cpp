@@ -6,7 +6,13 @@ namespace provendex {
 // after them as soon as it outnumbers those still waiting, so the provider
 // has work from the start while batches grow to their full size.
 void FolderLookAhead::FileFound(const std::string& path) {
-  unannounced_.push_back(path);
+  if (spare_.empty()) {
+    unannounced_.push_back(path);
+  } else {
+    unannounced_.push_back(std::move(spare_.back()));
+    spare_.pop_back();
+    unannounced_.back().assign(path);
+  }
   ++filesFound_;
   if (unannounced_.size() < kMostAnnouncedAtOnce && unannounced_.size() <= announcedFiles_) return;
   Announce();
@@ -44,9 +50,11 @@ void FolderLookAhead::TakeDownTo(std::size_t filesLeft) {
       --announcedFiles_;
     }
     // Out of the queue before it is taken: taking it may throw.
-    const Found found = std::move(announced_.front());
+    Found found = std::move(announced_.front());
     announced_.pop_front();
     handlers_.take(found);
+    // Its buffer will hold a path found later: a path costs no allocation of its own.
+    if (found.errorNumber == 0) spare_.push_back(std::move(found.path));
   }
 }
 

@@ -61,6 +61,8 @@ class FolderLookAhead {
   // `unannouncedFolders_`, each with the number of files found before it.
   std::vector<std::string> unannounced_;
   std::vector<std::pair<std::size_t, Found>> unannouncedFolders_;
+  // Paths taken, whose buffers the next paths found are written into.
+  std::vector<std::string> spare_;
   std::size_t filesFound_ = 0;
 };
 
