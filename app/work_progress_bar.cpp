@@ -22,11 +22,12 @@ QString Count(std::uint64_t n) { return QLocale().toString(static_cast<qulonglon
 QString Megabytes(double bytes) { return QLocale().toString(bytes / 1e6, 'f', 1); }
 
 // "1,200 of 5,000 files, 84.3 MB, 210.7 MB/s"; without the total when it is
-// not known.
-QString FiguresText(std::uint64_t filesDone, std::optional<std::uint64_t> filesTotal, double bytes,
-                    double bytesPerSecond) {
-  const QString files = filesTotal ? QStringLiteral("%1 of %2 files").arg(Count(filesDone), Count(*filesTotal))
-                                   : QStringLiteral("%1 files").arg(Count(filesDone));
+// not known, and with "found so far" while a folder's walk still adds to it.
+QString FiguresText(std::uint64_t filesDone, std::optional<std::uint64_t> filesTotal, bool totalGrowing,
+                    double bytes, double bytesPerSecond) {
+  QString files = filesTotal ? QStringLiteral("%1 of %2 files").arg(Count(filesDone), Count(*filesTotal))
+                             : QStringLiteral("%1 files").arg(Count(filesDone));
+  if (filesTotal && totalGrowing) files += QStringLiteral(" found so far");
   return QStringLiteral("%1, %2 MB, %3 MB/s").arg(files, Megabytes(bytes), Megabytes(bytesPerSecond));
 }
 
@@ -93,8 +94,9 @@ void WorkProgressBar::Refresh(TimePoint now) {
   lastRefresh_ = now;
   // A drop of single files and folders learns its total folder by folder:
   // while more files are done than are known of, the total means nothing.
+  // While a walk still finds files the bar is busy: its end is not known yet.
   const bool totalKnown = last_.filesTotal > 0 && last_.filesDone <= last_.filesTotal;
-  if (totalKnown) {
+  if (totalKnown && !last_.filesTotalGrowing) {
     const auto clampToInt = [](std::uint64_t n) { return static_cast<int>(std::min<std::uint64_t>(n, INT_MAX)); };
     Bar->setRange(0, clampToInt(last_.filesTotal));
     Bar->setValue(clampToInt(last_.filesDone));
@@ -105,7 +107,7 @@ void WorkProgressBar::Refresh(TimePoint now) {
   const double seconds = std::chrono::duration<double>(now - rateStart_).count();
   const double bytesSinceStart = static_cast<double>(last_.bytesDone - rateStartBytes_);
   Figures->setText(FiguresText(last_.filesDone, totalKnown ? std::optional(last_.filesTotal) : std::nullopt,
-                               static_cast<double>(last_.bytesDone),
+                               last_.filesTotalGrowing, static_cast<double>(last_.bytesDone),
                                seconds > 0 ? bytesSinceStart / seconds : 0.0));
   // The figures only widen during one piece of work: the status line does
   // not shift back and forth as digits come and go. When they do widen, the

@@ -23,9 +23,11 @@ void ProgressLine::Show(const WorkProgress& progress) {
   const double seconds = std::chrono::duration<double>(now - started_).count();
   const double megabytes = static_cast<double>(progress.bytesDone) / 1e6;
   if (progress.filesTotal > 0) {
-    std::fprintf(stderr, "\r\033[K%llu of %llu files, %.1f MB, %.1f MB/s",
+    // While a folder is walked, the total is what the walk has found so far.
+    std::fprintf(stderr, "\r\033[K%llu of %llu files%s, %.1f MB, %.1f MB/s",
                  static_cast<unsigned long long>(progress.filesDone),
-                 static_cast<unsigned long long>(progress.filesTotal), megabytes, megabytes / seconds);
+                 static_cast<unsigned long long>(progress.filesTotal),
+                 progress.filesTotalGrowing ? " found so far" : "", megabytes, megabytes / seconds);
   } else {
     std::fprintf(stderr, "\r\033[K%llu files, %.1f MB, %.1f MB/s",
                  static_cast<unsigned long long>(progress.filesDone), megabytes, megabytes / seconds);

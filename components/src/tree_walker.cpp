@@ -34,21 +34,27 @@ void TQelTreeWalker::SetStartDir(const std::string& value) {
 bool TQelTreeWalker::Walk() {
   aborted_ = false;
   if (startDir_.empty()) return false;
-  return DoWalk(startDir_);
+  // One buffer for the whole walk, each entry's name written over the last
+  // one's: a tree of many small files costs no allocation per entry. It is
+  // local, so a handler that starts another walk of this walker leaves it alone.
+  std::string path = startDir_;
+  return DoWalk(path);
 }
 
-// `path` ends in "/". Every folder on the current branch keeps its listing
-// open until the branch is done, as the order of events requires; the handle
-// closes itself on every way out, a handler's exception included. A folder
-// that cannot be listed is reported and the walk goes on with its parent's
-// next entry: one locked folder must not hide the rest of the tree.
-bool TQelTreeWalker::DoWalk(const std::string& path) {
+// `path` ends in "/" and is given back as it came. Every folder on the
+// current branch keeps its listing open until the branch is done, as the
+// order of events requires; the handle closes itself on every way out, a
+// handler's exception included. A folder that cannot be listed is reported
+// and the walk goes on with its parent's next entry: one locked folder must
+// not hide the rest of the tree.
+bool TQelTreeWalker::DoWalk(std::string& path) {
   DirHandle dir(opendir(path.c_str()));
   if (!dir) {
     ReportNotListed(path, errno);
     return false;
   }
 
+  const std::size_t folderLength = path.size();
   bool listedAll = true;
   for (;;) {
     // readdir tells the end of a listing from a failure only through errno,
@@ -63,24 +69,28 @@ bool TQelTreeWalker::DoWalk(const std::string& path) {
       break;
     }
     if (IsDotOrDotDot(entry->d_name)) continue;
-    std::string fullPath = path + entry->d_name;
-    switch (walker::KindOfEntry(fullPath, entry->d_type)) {
+    path.resize(folderLength);
+    path += entry->d_name;
+    switch (walker::KindOfEntry(path, entry->d_type)) {
       case walker::EntryKind::Folder:
-        Raise(OnDirFound, *this, fullPath);
+        Raise(OnDirFound, *this, path);
         if (recurse_) {
-          Raise(OnBeginRecurse, *this, fullPath);
-          if (!DoWalk(fullPath + '/')) listedAll = false;
-          Raise(OnEndRecurse, *this, fullPath);
+          Raise(OnBeginRecurse, *this, path);
+          path += '/';
+          if (!DoWalk(path)) listedAll = false;
+          path.pop_back();
+          Raise(OnEndRecurse, *this, path);
         }
         break;
       case walker::EntryKind::File:
-        Raise(OnFileFound, *this, fullPath);
+        Raise(OnFileFound, *this, path);
         break;
       case walker::EntryKind::LinkToFolder:
         break;
     }
     if (aborted_) break;
   }
+  path.resize(folderLength);
   return listedAll;
 }
 

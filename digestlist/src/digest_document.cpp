@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "folder_look_ahead.h"
 #include "line_store.h"
 #include "line_index.h"
 #include "nobody_to_ask.h"
@@ -52,10 +53,10 @@ DigestDocument::DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options o
       index_(std::make_unique<LinePathIndex>(*lines_)),
       commentIndex_(std::make_unique<CommentIndex>(*lines_)) {
   treeWalker_.OnFileFound = [this](TQelTreeWalker& sender, const std::string& path) {
-    TreeWalkerFileFound(sender, path);
+    WalkerFileFound(sender, path);
   };
   treeWalker_.OnFolderNotListed = [this](TQelTreeWalker& sender, const std::string& path, int errorNumber) {
-    TreeWalkerFolderNotListed(sender, path, errorNumber);
+    WalkerFolderNotListed(sender, path, errorNumber);
   };
 }
 
@@ -322,25 +323,6 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
 }
 
 void DigestDocument::ProcessFolder(const std::string& path, const std::string& longPath) {
-  if (provider_->WantsLookAhead()) {
-    // Walk once ahead, so the provider can digest the files before their
-    // turn comes; the walk that writes the lines follows in the same order
-    // and alone reports the folders it cannot list.
-    std::vector<std::string> files;
-    TQelTreeWalker lookAhead;
-    lookAhead.SetStartDir(path);
-    lookAhead.SetRecurse(treeWalker_.Recurse());
-    lookAhead.OnFileFound = [&files](TQelTreeWalker&, const std::string& file) { files.push_back(file); };
-    lookAhead.Walk();
-    AddToWorkTotal(files.size());
-    // Below a folder named in its long form every path the walk gives is in
-    // its long form too (names hold no "/", and "." and ".." are skipped).
-    if (longPath == path) {
-      AnnounceLongPaths(files);
-    } else {
-      AnnouncePaths(std::move(files));
-    }
-  }
   // The walk reports only what is not a folder, and below a folder named in
   // its long form it reports paths in their long form: for those the look at
   // the file system that ProcessFile makes would change nothing.
@@ -350,8 +332,80 @@ void DigestDocument::ProcessFolder(const std::string& path, const std::string& l
     ~LongFormFlag() { flag = was; }
   } restore{walkInLongForm_, walkInLongForm_};
   walkInLongForm_ = longPath == path;
+  if (provider_->WantsLookAhead()) {
+    WalkAnnouncingAhead(path);
+    return;
+  }
   treeWalker_.SetStartDir(path);
   treeWalker_.Walk();
+}
+
+// One walk: each file is announced when found and processed a few thousand
+// files later, in the order found, so the provider digests ahead of the
+// lines while the paths held stay few however large the tree. The work
+// total grows as the walk finds files, and says so until the walk has ended.
+void DigestDocument::WalkAnnouncingAhead(const std::string& path) {
+  const bool longForm = walkInLongForm_;
+  FolderLookAhead ahead({
+      .announce =
+          [this, longForm](const std::vector<std::string>& paths) {
+            // Below a folder named in its long form every path the walk gives
+            // is in its long form too (names hold no "/", and "." and ".."
+            // are skipped).
+            if (longForm) {
+              AnnounceLongPaths(paths);
+            } else {
+              AnnouncePaths(paths);
+            }
+          },
+      .take =
+          [this](const FolderLookAhead::Found& found) {
+            if (found.errorNumber == 0) {
+              TreeWalkerFileFound(treeWalker_, found.path);
+            } else {
+              TreeWalkerFolderNotListed(treeWalker_, found.path, found.errorNumber);
+            }
+          },
+      .stopped = [this] { return cancelRequested_; },
+  });
+  struct Restore {
+    DigestDocument& doc;
+    FolderLookAhead* const ahead;
+    const bool totalGrowing;
+    ~Restore() {
+      doc.folderAhead_ = ahead;
+      doc.progress_.filesTotalGrowing = totalGrowing;
+    }
+  };
+  {
+    const Restore restore{*this, folderAhead_, progress_.filesTotalGrowing};
+    folderAhead_ = &ahead;
+    progress_.filesTotalGrowing = true;
+    treeWalker_.SetStartDir(path);
+    treeWalker_.Walk();
+  }
+  ahead.Finish();
+}
+
+void DigestDocument::WalkerFileFound(TQelTreeWalker& sender, const std::string& path) {
+  if (folderAhead_ == nullptr) {
+    TreeWalkerFileFound(sender, path);
+    return;
+  }
+  if (cancelRequested_) {
+    sender.Abort();
+    return;
+  }
+  AddToWorkTotal(1);
+  folderAhead_->FileFound(path);
+}
+
+void DigestDocument::WalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber) {
+  if (folderAhead_ == nullptr) {
+    TreeWalkerFolderNotListed(sender, path, errorNumber);
+  } else if (!cancelRequested_) {
+    folderAhead_->FolderNotListed(path, errorNumber);
+  }
 }
 
 void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::string& path) {

@@ -551,5 +551,31 @@ TEST_F(TreeWalkerTest, NoListingStaysOpenAfterAWalkHoweverItEnds) {
   EXPECT_EQ(OpenDescriptors(), before) << "failed walk";
 }
 
+TEST_F(TreeWalkerTest, AHandlerThatWalksAnotherFolderLeavesThePathsOfTheWalkUnderWay) {
+  // Each path is built in place over the one before it: a walk started from
+  // a handler, with the same walker, must not write over the outer walk's.
+  Make(root_, kDepthThree);
+  const std::string other = root_ + "-other";
+  fs::create_directory(other);
+  Make(other, {Folder("deeper-than-any-outer-name", {File("inner-file-with-a-long-name")})});
+  std::vector<std::string> outerFiles, innerFiles;
+  bool inner = false;
+  walker_.OnFileFound = [&](TQelTreeWalker& sender, const std::string& path) {
+    (inner ? innerFiles : outerFiles).push_back("file " + path);
+    if (inner || path != startDir_ + "A/a.txt") return;
+    inner = true;
+    sender.SetStartDir(other);
+    sender.Walk();
+    inner = false;
+  };
+  EXPECT_TRUE(walker_.Walk());
+  std::vector<std::string> expected = Expected(startDir_, kDepthThree);
+  std::erase_if(expected, [](const std::string& event) { return event.rfind("file ", 0) != 0; });
+  EXPECT_EQ(outerFiles, expected);
+  EXPECT_EQ(innerFiles,
+            std::vector<std::string>{"file " + other + "/deeper-than-any-outer-name/inner-file-with-a-long-name"});
+  fs::remove_all(other);
+}
+
 }  // namespace
 }  // namespace provendex

@@ -182,6 +182,35 @@ TEST_F(WorkDisplayTest, ShowsOnlyDuringLongWorkAndGoesAwayAtItsEnd) {
   }
 }
 
+TEST_F(WorkDisplayTest, WhileAFolderIsStillWalkedTheTotalIsWhatWasFoundSoFar) {
+  // More files than are digested ahead: the first ones are done while the
+  // walk still finds others, and the bar cannot know its end yet.
+  constexpr int kFiles = 10000;
+  MakeQtForm();
+  const std::string folder = Folder("many", kFiles, 10);
+  provendex::WorkProgressBar* display = form_->WorkDisplay;
+  QString firstShown, lastShown;
+  int firstMaximum = -1, lastMaximum = -1;
+  TurnWatcher watcher([&] {
+    if (!display->isVisible()) return;
+    if (firstShown.isEmpty()) {
+      firstShown = display->Figures->text();
+      firstMaximum = display->Bar->maximum();
+    }
+    lastShown = display->Figures->text();
+    lastMaximum = display->Bar->maximum();
+  });
+
+  form_->DropFile->DropFiles({folder});
+
+  EXPECT_TRUE(firstShown.startsWith("50 of ")) << firstShown.toStdString();
+  EXPECT_TRUE(firstShown.contains(" files found so far, ")) << firstShown.toStdString();
+  EXPECT_EQ(firstMaximum, 0) << "busy";
+  EXPECT_TRUE(lastShown.contains(" of 10,000 files, ")) << lastShown.toStdString();
+  EXPECT_EQ(lastMaximum, kFiles);
+  EXPECT_EQ(Doc().Count(), kFiles);
+}
+
 TEST_F(WorkDisplayTest, CancelInTheMiddleOfAFolderLeavesAConsistentList) {
   constexpr int kFiles = 2000;
   MakeQtForm();

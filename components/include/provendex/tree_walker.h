@@ -46,7 +46,9 @@ class TQelTreeWalker {
   FolderErrorEvent OnFolderNotListed;
 
  private:
-  bool DoWalk(const std::string& path);
+  // `path` is the folder to walk, ending in "/", and the buffer in which the
+  // paths below it are built.
+  bool DoWalk(std::string& path);
   void ReportNotListed(const std::string& path, int errorNumber);
 
   std::string startDir_;

@@ -53,6 +53,7 @@ class LineIndex;
 struct PathKeying;
 struct CommentKeying;
 class LineStore;
+class FolderLookAhead;
 
 // Raised when the list can take no further line.
 class ListInsertError : public std::runtime_error {
@@ -240,6 +241,12 @@ class DigestDocument {
   DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options options);
   void AppendLine(std::string_view text);
   void ProcessFolder(const std::string& path, const std::string& longPath);
+  // ProcessFolder's walk for a provider that digests ahead: the walk both
+  // announces the files and, a bounded number of files behind, writes their lines.
+  void WalkAnnouncingAhead(const std::string& path);
+  // What the walker reports goes to the look-ahead of the walk under way, if any.
+  void WalkerFileFound(TQelTreeWalker& sender, const std::string& path);
+  void WalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber);
   // ProcessFile's work on a path in its long form. A path known to name no
   // folder is digested; with `mayBeFolder`, one that cannot be read and turns
   // out to be a folder is walked instead.
@@ -286,6 +293,7 @@ class DigestDocument {
   mutable std::string timestampText_;
 
   bool walkInLongForm_ = false;
+  FolderLookAhead* folderAhead_ = nullptr;  // the innermost walk's, while it walks
   std::string fileLeftOutOfWalks_;
   int workDepth_ = 0;
   bool cancelRequested_ = false;

@@ -25,6 +25,8 @@ namespace provendex {
 struct WorkProgress {
   std::uint64_t filesDone = 0;
   std::uint64_t filesTotal = 0;  // 0 while the total is not known
+  // A folder is still being walked: filesTotal counts only the files found so far.
+  bool filesTotalGrowing = false;
   std::uint64_t bytesDone = 0;
 };
 
