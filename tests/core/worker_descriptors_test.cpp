@@ -1,5 +1,6 @@
 // The digest workers' own descriptor tables change nothing the program can
-// see: its descriptors stay open and are released when it closes them, its
+// see: its descriptors stay open and are released when it closes them (the
+// workers keep only the standard streams, for their reports), its
 // record locks hold while workers read the locked files, no file a worker
 // opened stays open, and a system that refuses the private table leaves the
 // workers on the shared one, digesting as before.
@@ -82,18 +83,21 @@ TEST_F(WorkerDescriptorsTest, ThreadWithItsOwnTableSeesNoneOfTheProgramsAndLeave
   const int programFd = ::open(programs.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(programFd, 0);
 
-  bool taken = false, programFdSeen = true, threadFdOpen = false;
+  bool taken = false, programFdSeen = true, errorOutputSeen = false;
   int threadFd = -1;
   std::thread([&] {
     taken = TakePrivateDescriptorTable();
     programFdSeen = IsOpen(programFd);
+    errorOutputSeen = IsOpen(STDERR_FILENO);
     threadFd = ::open(threads.c_str(), O_RDONLY | O_CLOEXEC);
-    threadFdOpen = IsOpen(threadFd);
   }).join();
 
   ASSERT_TRUE(taken);
   EXPECT_FALSE(programFdSeen);
-  EXPECT_TRUE(threadFdOpen);
+  // Reports written on the thread's way down still reach the error output,
+  // and its files never take the number of a standard stream.
+  EXPECT_TRUE(errorOutputSeen);
+  EXPECT_GT(threadFd, STDERR_FILENO);
   // The program's descriptor is untouched; the thread's file was never in
   // the program's table (its number may name another file there).
   EXPECT_TRUE(IsOpen(programFd));

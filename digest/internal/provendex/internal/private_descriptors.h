@@ -4,17 +4,18 @@
 // Threads of one process share one descriptor table, and every open, read and
 // close of a worker then pays for the sharing: the kernel locks the table and
 // counts references to the open file on every call. A worker that opens and
-// closes thousands of small files takes a table of its own instead, empty:
-// it starts with no descriptor of the program, so a file the program closes
-// is closed at once whatever the workers do, and its own files are closed by
-// the worker (and with the thread at the latest). Record locks (fcntl) belong
+// closes thousands of small files takes a table of its own instead, with no
+// descriptor of the program but its standard input, output and error, so a
+// file the program closes is closed at once whatever the workers do; its own
+// files are closed by the worker (and with the thread at the latest). Record locks (fcntl) belong
 // to the table that took them, so the worker closing its descriptor of a file
 // no longer releases a lock the program holds on that file.
 #pragma once
 
 namespace provendex {
 
-// Gives the calling thread an empty descriptor table of its own. False when
+// Gives the calling thread a descriptor table of its own, holding only the
+// standard streams. False when
 // the system refuses (an old kernel, a sandbox): the thread then keeps the
 // shared table, which works as before.
 bool TakePrivateDescriptorTable();
