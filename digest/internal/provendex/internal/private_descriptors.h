@@ -12,11 +12,30 @@
 // no longer releases a lock the program holds on that file.
 #pragma once
 
+#if defined(__SANITIZE_THREAD__)
+#define PROVENDEX_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PROVENDEX_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace provendex {
 
+// False in a build with ThreadSanitizer, which keeps one record per
+// descriptor number for the whole process: a worker's file and a file of the
+// program under the same number would look to it like one object that two
+// threads touch in no order. Such a build checks the workers on the shared
+// table.
+#ifdef PROVENDEX_THREAD_SANITIZER
+inline constexpr bool kPrivateDescriptorTables = false;
+#else
+inline constexpr bool kPrivateDescriptorTables = true;
+#endif
+
 // Gives the calling thread a descriptor table of its own, holding only the
-// standard streams. False when
-// the system refuses (an old kernel, a sandbox): the thread then keeps the
+// standard streams. False without kPrivateDescriptorTables and when the
+// system refuses (an old kernel, a sandbox): the thread then keeps the
 // shared table, which works as before.
 bool TakePrivateDescriptorTable();
 

@@ -39,9 +39,9 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-class LaneWorkerReadsTest : public testing::TemporaryFolderTest {};
+class ParallelDigestReadsTest : public testing::TemporaryFolderTest {};
 
-TEST_F(LaneWorkerReadsTest, EveryReadSizeGivesTheSingleStreamDigest) {
+TEST_F(ParallelDigestReadsTest, EveryReadSizeGivesTheSingleStreamDigest) {
   // Lengths on both sides of each read size tried, among small files, so
   // that a lane's file ends just before, at and just after a refill.
   std::vector<std::string> paths, contents;
@@ -76,7 +76,7 @@ struct ChangeCase {
   std::size_t sizeAfter;
 };
 
-TEST_F(LaneWorkerReadsTest, FileThatShrinksOrGrowsWhileReadGivesThePrefixItRead) {
+TEST_F(ParallelDigestReadsTest, FileThatShrinksOrGrowsWhileReadGivesThePrefixItRead) {
   const ChangeCase cases[] = {
       {"shrinks", 8 << 20, 4 << 20},
       {"grows", 4 << 20, 8 << 20},

@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WorkerDescriptorsTest : public testing::TemporaryFolderTest {
+class ParallelDigestDescriptorsTest : public testing::TemporaryFolderTest {
  protected:
   // Files of a few KiB, each with other bytes.
   std::vector<std::string> SmallFiles(int count) {
@@ -77,7 +77,12 @@ class WorkerDescriptorsTest : public testing::TemporaryFolderTest {
 
 bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
-TEST_F(WorkerDescriptorsTest, ThreadWithItsOwnTableSeesNoneOfTheProgramsAndLeavesThemOpen) {
+#define SKIP_WITHOUT_PRIVATE_TABLES()                                                       \
+  if (!kPrivateDescriptorTables)                                                            \
+  GTEST_SKIP() << "this build (ThreadSanitizer) leaves the workers on the shared table"
+
+TEST_F(ParallelDigestDescriptorsTest, ThreadWithItsOwnTableSeesNoneOfTheProgramsAndLeavesThemOpen) {
+  SKIP_WITHOUT_PRIVATE_TABLES();
   const std::string programs = Write("program's", "held by the program");
   const std::string threads = Write("thread's", "opened by the thread");
   const int programFd = ::open(programs.c_str(), O_RDONLY | O_CLOEXEC);
@@ -106,7 +111,7 @@ TEST_F(WorkerDescriptorsTest, ThreadWithItsOwnTableSeesNoneOfTheProgramsAndLeave
   ::close(programFd);
 }
 
-TEST_F(WorkerDescriptorsTest, DescriptorTheProgramClosesIsReleasedWhileWorkersRun) {
+TEST_F(ParallelDigestDescriptorsTest, DescriptorTheProgramClosesIsReleasedWhileWorkersRun) {
   int pipeEnds[2];
   ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK), 0);
   ParallelDigest engine({2, 4096, std::uint64_t{256} << 20, 4096});
@@ -122,7 +127,8 @@ TEST_F(WorkerDescriptorsTest, DescriptorTheProgramClosesIsReleasedWhileWorkersRu
   ::close(pipeEnds[0]);
 }
 
-TEST_F(WorkerDescriptorsTest, RecordLockOfTheProgramHoldsWhileWorkersReadTheFile) {
+TEST_F(ParallelDigestDescriptorsTest, RecordLockOfTheProgramHoldsWhileWorkersReadTheFile) {
+  SKIP_WITHOUT_PRIVATE_TABLES();
   const std::vector<std::string> paths = SmallFiles(40);
   // Before the lock is taken: this thread closing a descriptor of the file
   // would release it.
@@ -158,7 +164,7 @@ TEST_F(WorkerDescriptorsTest, RecordLockOfTheProgramHoldsWhileWorkersReadTheFile
   ::close(fd);
 }
 
-TEST_F(WorkerDescriptorsTest, NoFileStaysOpenAfterResultsOrAbandonedReads) {
+TEST_F(ParallelDigestDescriptorsTest, NoFileStaysOpenAfterResultsOrAbandonedReads) {
   // One worker, so that the result of the last file comes after the worker
   // has passed every lane it abandoned; tiny reads, so that the large files
   // are still being read when they are abandoned.
@@ -187,7 +193,8 @@ bool RefuseCloseRange() {
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
-TEST_F(WorkerDescriptorsTest, RefusedPrivateTableLeavesWorkersOnTheSharedOne) {
+TEST_F(ParallelDigestDescriptorsTest, RefusedPrivateTableLeavesWorkersOnTheSharedOne) {
+  SKIP_WITHOUT_PRIVATE_TABLES();
   const std::vector<std::string> paths = SmallFiles(60);
   EXPECT_EXIT(
       {
