@@ -2,10 +2,19 @@
 // every folder named, with the parallel engine, and prints one line per file
 // as md5sum does ("digest  path"). Used by compare_tools.sh to time the
 // engine against other tools on the same files.
+//
+//   provendex-parallel-digest [--chunk BYTES] [--workers N] [--list FILE] [FILE-OR-FOLDER...]
+//
+// --chunk and --workers set the engine's limits, to compare read sizes;
+// --list takes the paths, one a line, from FILE, so that the time measured is
+// the engine's alone, without the folder walk.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "provendex/parallel_digest.h"
 #include "provendex/tree_walker.h"
@@ -19,17 +28,46 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
+int Usage() {
+  std::fputs("usage: provendex-parallel-digest [--chunk BYTES] [--workers N] [--list FILE] [FILE-OR-FOLDER...]\n",
+             stderr);
+  return 2;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: provendex-parallel-digest FILE-OR-FOLDER...\n", stderr);
-    return 2;
+  provendex::ParallelDigest::Limits limits;
+  std::vector<std::string> arguments;
+  const char* listFile = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (argument == "--chunk" && hasValue) {
+      limits.chunkSize = std::strtoul(argv[++i], nullptr, 10);
+    } else if (argument == "--workers" && hasValue) {
+      limits.workers = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (argument == "--list" && hasValue) {
+      listFile = argv[++i];
+    } else {
+      arguments.push_back(argument);
+    }
   }
-  provendex::ParallelDigest engine;
+  std::vector<std::string> listed;
+  if (listFile != nullptr) {
+    std::ifstream list(listFile);
+    if (!list) {
+      std::fprintf(stderr, "provendex-parallel-digest: %s: cannot be read\n", listFile);
+      return 2;
+    }
+    for (std::string line; std::getline(list, line);) listed.push_back(line);
+  }
+  if (arguments.empty() && listFile == nullptr) return Usage();
+
+  provendex::ParallelDigest engine(limits);
+  engine.Push(listed);
   provendex::TQelTreeWalker walker;
   // Files go to the engine as the walk finds them, so digesting starts at once.
   walker.OnFileFound = [&engine](provendex::TQelTreeWalker&, const std::string& path) { engine.Push(path); };
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+  for (const std::string& argument : arguments) {
     if (IsFolder(argument)) {
       walker.SetStartDir(argument);
       walker.Walk();

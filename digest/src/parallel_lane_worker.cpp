@@ -9,6 +9,7 @@
 #include "md5_blocks.h"
 #include "provendex/file_digest.h"
 #include "provendex/internal/md5_internal.h"
+#include "provendex/internal/private_descriptors.h"
 #include "provendex/internal/regular_file.h"
 
 namespace provendex::parallel_detail {
@@ -35,6 +36,9 @@ LaneWorker::~LaneWorker() {
 }
 
 void LaneWorker::Run() {
+  // The worker's opens and closes then pass by the locking of a shared
+  // table; refused, the worker shares the program's table as before.
+  TakePrivateDescriptorTable();
   for (;;) {
     if (!ExchangeWithQueue()) return;
 

@@ -20,7 +20,8 @@ class LaneWorker {
   LaneWorker(const LaneWorker&) = delete;
   LaneWorker& operator=(const LaneWorker&) = delete;
 
-  // Digests until the queue is stopped.
+  // Digests until the queue is stopped. Runs on a thread of its own, which
+  // it gives a descriptor table of its own.
   void Run();
 
  private:

@@ -5,7 +5,7 @@
 //
 // Each result is what FileDigest gives for the file as it was when it was
 // read. Memory for file data is fixed: lanes x chunkSize per worker (32 x
-// 64 KiB = 2 MiB with AVX-512), whatever the sizes and the number of the files; the queue
+// 16 KiB = 512 KiB with AVX-512), whatever the sizes and the number of the files; the queue
 // holds one path per file pushed and not yet taken.
 #pragma once
 
@@ -47,7 +47,11 @@ class ParallelDigest {
     // but not yet taken, and bytes of results not yet taken.
     std::size_t filesAhead = 4096;
     std::uint64_t bytesAhead = std::uint64_t{256} << 20;
-    std::size_t chunkSize = 64 * 1024;  // bytes read per lane at a time
+    // Bytes read per lane at a time. The lanes' buffers together stay well
+    // inside a core's second-level cache, so that the data the system copies
+    // in is still there when the lanes hash it: measured faster than larger
+    // reads, though a large file takes more of them.
+    std::size_t chunkSize = 16 * 1024;
   };
 
   ParallelDigest();
