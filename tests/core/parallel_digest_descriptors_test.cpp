@@ -53,7 +53,7 @@ class ParallelDigestDescriptorsTest : public testing::TemporaryFolderTest {
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const FileDigestResult result = engine.TakeFront();
       ASSERT_TRUE(result.opened) << paths[i];
-      EXPECT_EQ(result.digestText, expected[i]) << paths[i];
+      EXPECT_EQ(result.Text(), expected[i]) << paths[i];
     }
   }
   static void DigestAndCompare(ParallelDigest& engine, const std::vector<std::string>& paths) {
@@ -207,7 +207,7 @@ TEST_F(ParallelDigestDescriptorsTest, RefusedPrivateTableLeavesWorkersOnTheShare
         for (const std::string& path : paths) {
           const FileDigestResult result = engine.TakeFront();
           std::string expected;
-          if (!result.opened || !FileDigest(path, expected) || result.digestText != expected) ::_exit(1);
+          if (!result.opened || !FileDigest(path, expected) || result.Text() != expected) ::_exit(1);
         }
         ::_exit(0);
       },

@@ -61,7 +61,7 @@ TEST_F(ParallelDigestReadsTest, EveryReadSizeGivesTheSingleStreamDigest) {
         parallel_detail::DigestOnOneWorker(md5_detail::SelectedLaneKernel(), paths, readSize);
     ASSERT_EQ(results.size(), paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-      EXPECT_EQ(results[i].digestText, DigestOfBytes(contents[i], contents[i].size())) << paths[i];
+      EXPECT_EQ(results[i].Text(), DigestOfBytes(contents[i], contents[i].size())) << paths[i];
       EXPECT_EQ(results[i].bytes, contents[i].size()) << paths[i];
     }
   }
@@ -103,7 +103,7 @@ TEST_F(ParallelDigestReadsTest, FileThatShrinksOrGrowsWhileReadGivesThePrefixItR
     // least the smaller size, at most the larger.
     EXPECT_GE(result.bytes, std::min(row.sizeBefore, row.sizeAfter));
     EXPECT_LE(result.bytes, std::max(row.sizeBefore, row.sizeAfter));
-    EXPECT_EQ(result.digestText, DigestOfBytes(whole, result.bytes)) << result.bytes << " bytes";
+    EXPECT_EQ(result.Text(), DigestOfBytes(whole, result.bytes)) << result.bytes << " bytes";
   }
 }
 
