@@ -30,31 +30,38 @@ fi
 # Into the page cache, so both read from memory.
 find -L "$work/files" -type f -exec cat {} + >/dev/null
 
+timing=$(mktemp) output=$(mktemp)
+trap 'rm -f "$timing" "$output"' EXIT
+# Runs a command, its output into $output; prints its wall and processor
+# (user + system) seconds; fails as the command does.
+time_run() {
+  /usr/bin/time -f '%e %U %S' -o "$timing" "$@" >"$output" 2>/dev/null || return 1
+  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$timing"
+}
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
 cd "$work"
 "$cli" -q "$list" >/dev/null || { echo "provendex-cli found changes or errors" >&2; exit 1; }
 
-window_work="" window_wall="" cli_wall=""
+window_work="" window_wall="" window_cpu="" cli_wall="" cli_cpu=""
 for ((round = 1; round <= rounds; round++)); do
-  start=$(now)
-  # The bench checks the window's result itself and fails when it is wrong.
-  seconds=$(QT_QPA_PLATFORM=offscreen "$window" "$list" 2>/dev/null) || {
-    QT_QPA_PLATFORM=offscreen "$window" "$list" >/dev/null; exit 1; }
-  window_wall+="$(elapsed "$start" "$(now)") "
-  window_work+="$seconds "
-  start=$(now)
-  "$cli" -q "$list" >/dev/null
-  cli_wall+="$(elapsed "$start" "$(now)") "
+  # The bench checks the window's result itself, fails when it is wrong, and
+  # prints its own time from the open to the end of the work.
+  read -r w c < <(QT_QPA_PLATFORM=offscreen time_run "$window" "$list" || echo fail)
+  [ "$w" != fail ] || { QT_QPA_PLATFORM=offscreen "$window" "$list" >/dev/null; exit 1; }
+  window_work+="$(cat "$output") " window_wall+="$w " window_cpu+="$c "
+  read -r w c < <(time_run "$cli" -q "$list" || echo fail)
+  [ "$w" != fail ] || { echo "provendex-cli found changes or errors" >&2; exit 1; }
+  cli_wall+="$w " cli_cpu+="$c "
 done
 ww=$(median <<<"$window_work") wp=$(median <<<"$window_wall") cw=$(median <<<"$cli_wall")
+wc=$(median <<<"$window_cpu") cc=$(median <<<"$cli_cpu")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf 'Re-check of %s (%d lines); %d rounds, medians; cores: %d\n' "$list" "$(wc -l <"$list")" "$rounds" "$(nproc)"
-printf '%-44s %9s\n' "run" "wall s"
+printf '%-44s %9s %9s\n' "run" "wall s" "cpu s"
 printf '%-44s %9.3f\n' "window, open to end of work" "$ww"
-printf '%-44s %9.3f\n' "window, whole process" "$wp"
-printf '%-44s %9.3f\n' "provendex-cli -q, whole process" "$cw"
-printf 'window / provendex-cli: %sx (open to end), %sx (whole processes)\n' "$(ratio "$ww" "$cw")" "$(ratio "$wp" "$cw")"
-printf 'rounds: window %s| cli %s\n' "$window_work" "$cli_wall"
+printf '%-44s %9.3f %9.3f\n' "window, whole process" "$wp" "$wc"
+printf '%-44s %9.3f %9.3f\n' "provendex-cli -q, whole process" "$cw" "$cc"
+printf 'window / provendex-cli: %sx wall (open to end), %sx wall and %sx cpu (whole processes)\n' \
+  "$(ratio "$ww" "$cw")" "$(ratio "$wp" "$cw")" "$(ratio "$wc" "$cc")"
+printf 'rounds, wall s: window %s| cli %s\n' "$window_work" "$cli_wall"
