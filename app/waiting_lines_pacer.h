@@ -2,8 +2,9 @@
 // can afford. After each batch a list view lays out all its rows again,
 // which takes longer the longer the list: the next batch waits kCostShare
 // times as long as the last one took to show, so that showing the lines takes
-// about a tenth of the time however long the list grows. A batch waits
-// at least kLeastWait (the list still grows smoothly) and at most kMostWait.
+// about a twentieth of the time however long the list grows (for a million
+// lines, a batch about every half second). A batch waits at least kLeastWait
+// (a short list still grows smoothly) and at most kMostWait.
 // The waits end only at turns of the event loop, which the work runs.
 #pragma once
 
@@ -26,7 +27,7 @@ class WaitingLinesPacer : public QObject {
  public:
   static constexpr std::chrono::milliseconds kLeastWait{40};
   static constexpr std::chrono::milliseconds kMostWait{1000};
-  static constexpr int kCostShare = 9;
+  static constexpr int kCostShare = 19;
 
   // An empty clock is the steady clock.
   WaitingLinesPacer(DigestListModel& model, QAbstractItemView& view, WorkClock clock, QObject* parent = nullptr);
