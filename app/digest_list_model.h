@@ -67,8 +67,8 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   // While on, appended lines wait to be shown as described above; turning it
   // off shows those still waiting at once.
   void SetBatchingAppends(bool on);
-  // Shows the appended lines still waiting, as one insertion, selected as
-  // the document has them.
+  // Shows the appended lines still waiting, as one insertion; their
+  // selection follows at the next SyncSelectionToView.
   void ShowWaitingLines();
   // The length in bytes of the longest line shown since the list was last
   // emptied; it only grows otherwise, so the view's width never jumps back.

@@ -28,6 +28,7 @@
 #include "qel_drop_file.h"
 #include "qt_front_end.h"
 #include "resources.h"
+#include "status_line.h"
 #include "verdict_text.h"
 #include "waiting_lines_pacer.h"
 
@@ -259,6 +260,7 @@ void TMainForm::createListView() {
 }
 
 void TMainForm::createStatusBar(WorkClock clock) {
+  setStatusBar(new StatusLine(this));
   StatusBar = statusBar();
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusText = new QLabel(this);

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -508,6 +509,35 @@ TEST_F(BatchedLinesTest, WaitingLinesAreShownBeforeTheListChangesOtherwise) {
   form_->Model().SetBatchingAppends(false);  // the end of the command shows the rest
   EXPECT_EQ(form_->Model().rowCount(), 1);
   EXPECT_EQ(ViewSelection(), std::vector<int>{0});
+}
+
+// The status text changes with every file: each change repaints the text,
+// not the work display beside it; what changes the status line's layout
+// still lays it out.
+TEST_F(MainFormTest, ANewStatusTextRepaintsTheTextNotTheWorkDisplay) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } barPaints;
+  ShowForm();
+  form_->WorkDisplay->show();
+  QCoreApplication::processEvents();
+  form_->WorkDisplay->Bar->installEventFilter(&barPaints);
+
+  for (int i = 0; i < 3; ++i) {
+    Doc().SetStatusText("Processing : " + PathOf("file" + std::to_string(i)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form_->StatusText->text().toStdString(), Doc().StatusText());
+  }
+  EXPECT_EQ(barPaints.paints, 0);
+
+  const int widthBeside = form_->StatusText->width();
+  form_->WorkDisplay->hide();
+  QCoreApplication::processEvents();
+  EXPECT_GT(form_->StatusText->width(), widthBeside);
 }
 
 TEST_F(MainFormTest, SelectionFollowsThePersonTheKeyboardAndTheDocument) {
