@@ -3,12 +3,15 @@
 #include <QBrush>
 #include <QColor>
 
+#include <algorithm>
+#include <climits>
+
 #include "byte_text.h"
 
 namespace provendex {
 
 DigestListModel::DigestListModel(DigestDocument& document, QObject* parent)
-    : QAbstractListModel(parent), document_(document) {
+    : QAbstractListModel(parent), document_(document), shownRows_(document.Count()) {
   document_.SetObserver(this);
   for (int row = 0; row < document_.Count(); ++row) NoteLineLength(row);
 }
@@ -23,12 +26,12 @@ DigestListModel::LineKind DigestListModel::KindOf(std::string_view line) {
 }
 
 int DigestListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : document_.Count();
+  return parent.isValid() ? 0 : shownRows_;
 }
 
 QVariant DigestListModel::data(const QModelIndex& index, int role) const {
   if (role == LongestLineRole) return longestLine_;
-  if (!index.isValid() || index.row() >= document_.Count()) return {};
+  if (!index.isValid() || index.row() >= shownRows_) return {};
   const std::string_view line = document_.Line(index.row());
   switch (role) {
     case Qt::DisplayRole:
@@ -65,7 +68,7 @@ void DigestListModel::ShowThrough(QAbstractProxyModel* proxy) {
     connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, changing);
     connect(proxy_, &QAbstractItemModel::modelReset, this, [this] {
       --proxyRowsChanging_;
-      ScheduleSelectionSync();
+      ScheduleWholeSelectionSync();
     });
   }
 }
@@ -77,6 +80,7 @@ void DigestListModel::AttachSelectionModel(QItemSelectionModel* selectionModel) 
   connect(selectionModel_, &QItemSelectionModel::selectionChanged, this,
           &DigestListModel::ViewSelectionChanged);
   selectionSyncPending_ = true;
+  wholeSelectionChanged_ = true;
   SyncSelectionToView();
 }
 
@@ -109,22 +113,57 @@ void DigestListModel::ViewSelectionChanged(const QItemSelection& selected,
 void DigestListModel::SyncSelectionToView() {
   if (!selectionSyncPending_ || !selectionModel_) return;
   selectionSyncPending_ = false;
-  QItemSelection selection;
+  // Each partial copy adds its ranges to the selection model's; once they
+  // are many, one whole copy makes them few again.
+  const bool whole = wholeSelectionChanged_ || proxy_ || selectionModel_->selection().size() > kMostRanges;
+  const int count = ViewModel().rowCount();
+  const int first = whole ? 0 : std::min(changedFirst_, count);
+  const int last = whole ? count - 1 : std::min(changedLast_, count - 1);
+  wholeSelectionChanged_ = false;
+  // Lines still waiting have no rows yet: their flags are copied when their
+  // rows are shown.
+  const int lines = document_.Count();
+  changedFirst_ = shownRows_ < lines ? shownRows_ : INT_MAX;
+  changedLast_ = shownRows_ < lines ? lines - 1 : -1;
+
+  // Runs of equal flags: the selected ones to select, and in a partial copy
+  // the others to deselect (a whole copy clears everything first). A whole
+  // copy with nothing selected needs no pass over the rows.
+  QItemSelection selected, deselected;
   const QAbstractItemModel& viewModel = ViewModel();
-  const int count = viewModel.rowCount();
-  const auto selectedAt = [&](int row) { return document_.Selected(DocumentRow(row)); };
-  if (document_.SelectedCount() > 0) {
-    for (int row = 0; row < count; ++row) {
-      if (!selectedAt(row)) continue;
-      int last = row;
-      while (last + 1 < count && selectedAt(last + 1)) ++last;
-      selection.append(QItemSelectionRange(viewModel.index(row, 0), viewModel.index(last, 0)));
-      row = last;
+  const int end = whole && document_.SelectedCount() == 0 ? first - 1 : last;
+  for (int row = first; row <= end; ++row) {
+    const bool flag = document_.Selected(DocumentRow(row));
+    int runEnd = row;
+    while (runEnd < end && document_.Selected(DocumentRow(runEnd + 1)) == flag) ++runEnd;
+    const QItemSelectionRange run(viewModel.index(row, 0), viewModel.index(runEnd, 0));
+    if (flag) {
+      selected.append(run);
+    } else if (!whole) {
+      deselected.append(run);
     }
+    row = runEnd;
   }
   writingToView_ = true;
-  selectionModel_->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (whole) {
+    selectionModel_->select(selected, QItemSelectionModel::ClearAndSelect);
+  } else {
+    if (!deselected.isEmpty()) selectionModel_->select(deselected, QItemSelectionModel::Deselect);
+    if (!selected.isEmpty()) selectionModel_->select(selected, QItemSelectionModel::Select);
+  }
   writingToView_ = false;
+  if (changedLast_ >= 0) selectionSyncPending_ = true;
+}
+
+void DigestListModel::ScheduleSelectionSyncOf(int line) {
+  changedFirst_ = std::min(changedFirst_, line);
+  changedLast_ = std::max(changedLast_, line);
+  ScheduleSelectionSync();
+}
+
+void DigestListModel::ScheduleWholeSelectionSync() {
+  wholeSelectionChanged_ = true;
+  ScheduleSelectionSync();
 }
 
 void DigestListModel::ScheduleSelectionSync() {
@@ -140,6 +179,25 @@ void DigestListModel::ScheduleSelectionSync() {
       Qt::QueuedConnection);
 }
 
+void DigestListModel::SetBatchingAppends(bool on) {
+  batchingAppends_ = on;
+  if (on) return;
+  ShowWaitingLines();
+  SyncSelectionToView();
+}
+
+void DigestListModel::ShowWaitingLines() {
+  const int count = document_.Count();
+  // Not while the document is between the notices of a change of its own.
+  if (shownRows_ >= count || writingToView_) return;
+  const int first = shownRows_;
+  writingToView_ = true;
+  beginInsertRows(QModelIndex(), first, count - 1);
+  shownRows_ = count;
+  endInsertRows();
+  writingToView_ = false;
+}
+
 void DigestListModel::NoteLineLength(int row) {
   const int length = static_cast<int>(document_.Line(row).size());
   if (length <= longestLine_) return;
@@ -148,24 +206,39 @@ void DigestListModel::NoteLineLength(int row) {
 }
 
 void DigestListModel::LinesAboutToBeInserted(int first, int last) {
-  writingToView_ = true;
   pendingInsertFirst_ = first;
   pendingInsertLast_ = last;
-  beginInsertRows(QModelIndex(), first, last);
+  // Only lines appended after every other line can wait: the rows the view
+  // knows of stay the document's first lines.
+  insertionWaits_ = batchingAppends_ && first == document_.Count();
+  if (insertionWaits_) {
+    if (shownRows_ == first) emit LinesWaiting();
+  } else {
+    ShowWaitingLines();
+    writingToView_ = true;
+    beginInsertRows(QModelIndex(), first, last);
+  }
 }
 
 void DigestListModel::LinesInserted() {
-  endInsertRows();
-  writingToView_ = false;
+  if (!insertionWaits_) {
+    shownRows_ = document_.Count();
+    endInsertRows();
+    writingToView_ = false;
+  }
   for (int row = pendingInsertFirst_; row <= pendingInsertLast_; ++row) NoteLineLength(row);
 }
 
 void DigestListModel::LinesAboutToBeRemoved(int first, int last) {
+  ShowWaitingLines();
+  // The lines whose flags changed are numbered otherwise once these are gone.
+  if (selectionSyncPending_) wholeSelectionChanged_ = true;
   writingToView_ = true;
   beginRemoveRows(QModelIndex(), first, last);
 }
 
 void DigestListModel::LinesRemoved() {
+  shownRows_ = document_.Count();
   endRemoveRows();
   writingToView_ = false;
 }
@@ -176,23 +249,27 @@ void DigestListModel::LinesAboutToBeReset() {
 }
 
 void DigestListModel::LinesReset() {
+  shownRows_ = document_.Count();  // the reset shows the lines that were waiting too
   endResetModel();
   writingToView_ = false;
   longestLine_ = 0;
   for (int row = 0; row < document_.Count(); ++row) NoteLineLength(row);
   // The selection model forgot every row; give it the document's flags back.
-  ScheduleSelectionSync();
+  ScheduleWholeSelectionSync();
 }
 
 void DigestListModel::LineChanged(int row) {
-  const QModelIndex changed = index(row);
-  emit dataChanged(changed, changed);
+  // A line still waiting is shown as it is when its row comes.
+  if (row < shownRows_) {
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+  }
   NoteLineLength(row);
 }
 
-void DigestListModel::SelectionChanged(int /*index*/, bool /*selected*/) {
+void DigestListModel::SelectionChanged(int index, bool /*selected*/) {
   if (writingToDocument_) return;
-  ScheduleSelectionSync();
+  ScheduleSelectionSyncOf(index);
 }
 
 void DigestListModel::StatusTextChanged(const std::string& /*text*/) { emit StatusTextUpdated(); }

@@ -3,12 +3,21 @@
 // document's change notices into the model's row signals, so appending or
 // rewriting one line touches one row only.
 //
+// While the window runs a command, lines appended at the end are shown in
+// batches: the model holds them back (rowCount does not count them yet) and
+// announces them as one insertion when told to (ShowWaitingLines), before
+// any other change of its rows, and when the batching ends. A view told of a
+// million rows one by one spends far more on the signals, and on laying out
+// its rows again after each, than the document spends on the lines.
+//
 // It also keeps the view's selection and the document's selection flags
 // equal, both ways, without feedback: a selection the person makes is written
 // into the document at once; the document's own changes of its flags are
 // collected and applied to the view's selection model as whole ranges at the
 // next turn of the event loop (or by SyncSelectionToView), so that a read of a
 // million selected lines costs one range, not a million selection signals.
+// Only the span of lines whose flags changed since the last copy is copied,
+// not every line of the list at every turn.
 #pragma once
 
 #include <QAbstractListModel>
@@ -16,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 
+#include <climits>
 #include <string_view>
 
 #include "provendex/digest_document.h"
@@ -51,9 +61,15 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   void AttachSelectionModel(QItemSelectionModel* selectionModel);
   // Gives the view the document's selection again at the next turn of the
   // event loop (after the proxy showed other rows).
-  void ResyncSelection() { ScheduleSelectionSync(); }
+  void ResyncSelection() { ScheduleWholeSelectionSync(); }
   // Applies the document's pending selection changes to the view now.
   void SyncSelectionToView();
+  // While on, appended lines wait to be shown as described above; turning it
+  // off shows those still waiting at once.
+  void SetBatchingAppends(bool on);
+  // Shows the appended lines still waiting, as one insertion; their
+  // selection follows at the next SyncSelectionToView.
+  void ShowWaitingLines();
   // The length in bytes of the longest line shown since the list was last
   // emptied; it only grows otherwise, so the view's width never jumps back.
   int LongestLine() const { return longestLine_; }
@@ -64,6 +80,9 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   void StatusTextUpdated();
   void CaptionUpdated(const QString& caption);
   void LongestLineGrew(int length);
+  // A line appended while batching waits to be shown, the first since the
+  // last were shown.
+  void LinesWaiting();
 
  private:
   // ListObserver
@@ -81,6 +100,8 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   void ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void NoteLineLength(int row);
   void ScheduleSelectionSync();
+  void ScheduleSelectionSyncOf(int line);
+  void ScheduleWholeSelectionSync();
   // The model the view shows, and the document's line of one of its rows.
   const QAbstractItemModel& ViewModel() const;
   int DocumentRow(int viewRow) const;
@@ -90,6 +111,11 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   QPointer<QAbstractProxyModel> proxy_;
   int pendingInsertFirst_ = 0;
   int pendingInsertLast_ = -1;
+  // The rows the views know of: the document's lines but those appended
+  // while batching and not yet shown, which follow them.
+  int shownRows_ = 0;
+  bool batchingAppends_ = false;
+  bool insertionWaits_ = false;  // the current insertion is held back
   int longestLine_ = 0;
   // Set while the view's selection is written into the document: the
   // document's notices of those very changes are not sent back.
@@ -102,6 +128,12 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   // hidden ones, which the document keeps selected.
   int proxyRowsChanging_ = 0;
   bool selectionSyncPending_ = false;
+  // What the next copy of the selection to the view covers: every row, or
+  // the span of lines whose flags changed.
+  bool wholeSelectionChanged_ = false;
+  int changedFirst_ = INT_MAX;
+  int changedLast_ = -1;
+  static constexpr int kMostRanges = 64;
   bool selectionSyncScheduled_ = false;
 };
 

@@ -28,7 +28,9 @@
 #include "qel_drop_file.h"
 #include "qt_front_end.h"
 #include "resources.h"
+#include "status_line.h"
 #include "verdict_text.h"
+#include "waiting_lines_pacer.h"
 
 namespace provendex {
 
@@ -100,6 +102,7 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
   createActions();
   createMenus();
   createListView();
+  new WaitingLinesPacer(*model_, *Md5List, setup.clock, this);
   createStatusBar(std::move(setup.clock));
   createDropTarget();
   ApplyDocumentState();
@@ -257,6 +260,7 @@ void TMainForm::createListView() {
 }
 
 void TMainForm::createStatusBar(WorkClock clock) {
+  setStatusBar(new StatusLine(this));
   StatusBar = statusBar();
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusText = new QLabel(this);
@@ -319,6 +323,9 @@ void TMainForm::SetBusy(bool busy) {
   for (QAction* action : commandActions_) action->setEnabled(!busy);
   DropFile->SetEnabled(!busy);
   cancelShortcut_->setEnabled(busy);
+  // A command may append a million lines: the view hears of them in batches,
+  // and of the last ones when the command ends.
+  model_->SetBatchingAppends(busy);
 }
 
 void TMainForm::ShowError(const std::string& text) {

@@ -74,15 +74,16 @@ int ProblemFilterModel::FindProblem(int sourceRow, int step) const {
     const auto next = std::lower_bound(shown_.begin(), shown_.end(), sourceRow);
     return next == shown_.begin() ? -1 : *std::prev(next);
   }
-  const int count = document_.Count();
-  for (int row = sourceRow + step; row >= 0 && row < count; row += step)
+  // The source's rows, which may not show the lines appended last yet.
+  const int count = sourceModel()->rowCount();
+  for (int row = std::min(sourceRow, count) + step; row >= 0 && row < count; row += step)
     if (IsProblem(row)) return row;
   return -1;
 }
 
 void ProblemFilterModel::Refilter() {
   shown_.clear();
-  const int count = document_.Count();
+  const int count = sourceModel()->rowCount();
   for (int row = 0; row < count; ++row)
     if (IsProblem(row)) shown_.push_back(row);
 }

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "digest_list_model.h"
 #include "help_form.h"
 #include "main_form_fixture.h"
+#include "problem_filter_model.h"
 #include "qel_drop_file.h"
 
 namespace {
@@ -387,6 +389,155 @@ TEST_F(MainFormTest, ChangedAndFailedLinesStandOutWithTheirTextUnchanged) {
     const bool standsOut = expected[row] == Kind::Changed || expected[row] == Kind::Error;
     EXPECT_EQ(index.data(Qt::BackgroundRole).isValid(), standsOut);
   }
+}
+
+// A list of `files` files, every `missingEvery`th one missing, re-checked in
+// the window; the lines that will be problems are the missing ones.
+class BatchedLinesTest : public MainFormTest {
+ protected:
+  std::string ListOf(int files, int missingEvery) {
+    std::string text;
+    for (int i = 0; i < files; ++i) {
+      const std::string name = "f" + std::to_string(i);
+      const bool missing = i % missingEvery == missingEvery - 1;
+      const std::string digest = missing ? std::string(32, '0') : DigestOf(File(name, name));
+      text += digest + " : 12/15/26 01:52:44 : " + name + "\r\n";
+    }
+    return File("list.md5", text);
+  }
+
+  // The source rows the filter shows.
+  std::vector<int> ShownRows() {
+    std::vector<int> rows;
+    for (int row = 0; row < form_->ShownLines().rowCount(); ++row)
+      rows.push_back(form_->ShownLines().SourceRow(row));
+    return rows;
+  }
+
+  std::vector<int> ErrorLines() {
+    std::vector<int> lines;
+    for (int i = 0; i < Doc().Count(); ++i)
+      if (DigestListModel::KindOf(Doc().Line(i)) == DigestListModel::LineKind::Error) lines.push_back(i);
+    return lines;
+  }
+};
+
+// While a command runs, appended lines wait and reach the view in one
+// insertion when shown, selected as the document has them (the missing
+// files' lines are not); what still waits is shown when the command ends.
+TEST_F(BatchedLinesTest, AListReadReachesTheViewInBatchesSelectedAsTheDocumentHasThem) {
+  front_.filesToOpen = {ListOf(40, 7)};
+  QAbstractItemModelTester tester(&form_->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy inserted(&form_->Model(), &QAbstractItemModel::rowsInserted);
+  int rowsWhileWaiting = -1;
+  front_.onPendingMessages = [&] {
+    if (Doc().Count() != 20 || rowsWhileWaiting >= 0) return;
+    rowsWhileWaiting = form_->Model().rowCount();
+    form_->Model().ShowWaitingLines();  // as the window's pace has it
+    form_->Model().SyncSelectionToView();
+    EXPECT_EQ(form_->Model().rowCount(), 20);
+    EXPECT_EQ(ViewSelection(), DocumentSelection());
+  };
+
+  form_->FileOpenMI->trigger();
+
+  EXPECT_EQ(rowsWhileWaiting, 0);
+  ASSERT_EQ(Doc().Count(), 40);
+  EXPECT_EQ(form_->Model().rowCount(), 40);
+  ASSERT_EQ(inserted.size(), 2);
+  EXPECT_EQ(inserted[0][1].toInt(), 0);
+  EXPECT_EQ(inserted[0][2].toInt(), 19);
+  EXPECT_EQ(inserted[1][1].toInt(), 20);
+  EXPECT_EQ(inserted[1][2].toInt(), 39);
+  EXPECT_EQ(DocumentSelection().size(), 40u - ErrorLines().size());
+  EXPECT_EQ(ViewSelection(), DocumentSelection());
+  EXPECT_EQ(form_->StatusText->text().toStdString(), "Current file is now " + PathOf("list.md5"));
+}
+
+// The problem filter, turned off and on while lines wait, shows each problem
+// once when they come: it counts the rows its source shows, not the
+// document's lines.
+TEST_F(BatchedLinesTest, TheProblemFilterShowsEachWaitingProblemOnce) {
+  front_.filesToOpen = {ListOf(30, 3)};
+  QAbstractItemModelTester tester(&form_->ShownLines(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  form_->ViewShowOnlyProblemsMI->setChecked(true);
+  std::vector<int> shownAfterTwenty;
+  front_.onPendingMessages = [&] {
+    if (Doc().Count() == 10) {
+      form_->ViewShowOnlyProblemsMI->setChecked(false);
+      form_->ViewShowOnlyProblemsMI->setChecked(true);
+    }
+    if (Doc().Count() == 20 && shownAfterTwenty.empty()) {
+      form_->Model().ShowWaitingLines();
+      shownAfterTwenty = ShownRows();
+    }
+  };
+
+  form_->FileOpenMI->trigger();
+
+  EXPECT_EQ(shownAfterTwenty, (std::vector<int>{2, 5, 8, 11, 14, 17}));
+  ASSERT_EQ(ErrorLines().size(), 10u);
+  EXPECT_EQ(ShownRows(), ErrorLines());
+}
+
+// Lines waiting to be shown are shown before the list changes otherwise:
+// a line rewritten while it waits, lines removed, the list emptied.
+TEST_F(BatchedLinesTest, WaitingLinesAreShownBeforeTheListChangesOtherwise) {
+  QAbstractItemModelTester tester(&form_->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  const std::string a = File("a", "1"), b = File("b", "2"), c = File("c", "3");
+  form_->Model().SetBatchingAppends(true);
+  for (const std::string& path : {a, b, c}) Doc().ProcessFile(path, "", false);
+  EXPECT_EQ(form_->Model().rowCount(), 0);
+
+  File("b", "changed");
+  Doc().ProcessFile(b, "", false);  // rewritten while it waits: no row to tell of
+  EXPECT_EQ(form_->Model().rowCount(), 0);
+  EXPECT_EQ(form_->Model().data(form_->Model().index(1)), QVariant());
+
+  Doc().DeselectAll();
+  Doc().SetSelected(0, true);
+  Doc().DeleteSelectedLines();  // the waiting lines are shown first, then one goes
+  EXPECT_EQ(form_->Model().rowCount(), 2);
+  EXPECT_EQ(form_->Model().data(form_->Model().index(0)).toString().toStdString(), LineAt(0));
+  EXPECT_EQ(LineAt(0)[33], '*');
+
+  Doc().ProcessFile(a, "", false);
+  EXPECT_EQ(form_->Model().rowCount(), 2);
+  Doc().Clear();
+  EXPECT_EQ(form_->Model().rowCount(), 0);
+  Doc().ProcessFile(c, "", false);
+  form_->Model().SetBatchingAppends(false);  // the end of the command shows the rest
+  EXPECT_EQ(form_->Model().rowCount(), 1);
+  EXPECT_EQ(ViewSelection(), std::vector<int>{0});
+}
+
+// The status text changes with every file: each change repaints the text,
+// not the work display beside it; what changes the status line's layout
+// still lays it out.
+TEST_F(MainFormTest, ANewStatusTextRepaintsTheTextNotTheWorkDisplay) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } barPaints;
+  ShowForm();
+  form_->WorkDisplay->show();
+  QCoreApplication::processEvents();
+  form_->WorkDisplay->Bar->installEventFilter(&barPaints);
+
+  for (int i = 0; i < 3; ++i) {
+    Doc().SetStatusText("Processing : " + PathOf("file" + std::to_string(i)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form_->StatusText->text().toStdString(), Doc().StatusText());
+  }
+  EXPECT_EQ(barPaints.paints, 0);
+
+  const int widthBeside = form_->StatusText->width();
+  form_->WorkDisplay->hide();
+  QCoreApplication::processEvents();
+  EXPECT_GT(form_->StatusText->width(), widthBeside);
 }
 
 TEST_F(MainFormTest, SelectionFollowsThePersonTheKeyboardAndTheDocument) {

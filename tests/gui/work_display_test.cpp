@@ -249,6 +249,40 @@ TEST_F(WorkDisplayTest, CancelInTheMiddleOfAFolderLeavesAConsistentList) {
   EXPECT_EQ(form_->StatusText->text(), "Finished");
 }
 
+// A list being re-checked shows its lines in batches; Esc still stops it
+// within a turn or two, and the view then shows every line read, selected.
+TEST_F(WorkDisplayTest, EscStopsTheReadOfALongListAndTheViewShowsEveryLineRead) {
+  constexpr int kFiles = 2000;
+  MakeQtForm();
+  Folder("many", kFiles, 100);
+  std::string list;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string path = PathOf("many/f" + std::to_string(i));
+    list += DigestOf(path) + " : 12/15/26 01:52:44 : " + path + "\r\n";
+  }
+  const std::string listPath = File("many.md5", list);
+  form_->Md5List->setFocus();
+  int linesWhenPressed = 0;
+  TurnWatcher watcher([&] {
+    if (!form_->WorkDisplay->isVisible() || linesWhenPressed != 0) return;
+    linesWhenPressed = Doc().Count();
+    QTest::keyClick(form_->Md5List, Qt::Key_Escape);
+  });
+
+  form_->DropFile->DropFiles({listPath});
+
+  ASSERT_GE(linesWhenPressed, 50);
+  EXPECT_GE(Doc().Count(), linesWhenPressed);
+  EXPECT_LE(Doc().Count(), linesWhenPressed + 3);
+  EXPECT_EQ(form_->Model().rowCount(), Doc().Count());
+  EXPECT_EQ(DocumentSelection().size(), static_cast<std::size_t>(Doc().Count()));
+  EXPECT_EQ(ViewSelection(), DocumentSelection());
+  ExpectConsistentList();
+  EXPECT_EQ(form_->StatusText->text(), "Cancelled");
+  EXPECT_TRUE(form_->WorkDisplay->isHidden());
+  EXPECT_FALSE(form_->Busy());
+}
+
 TEST_F(WorkDisplayTest, FoldersThatCannotBeListedAreNamedInOneBoxAtTheEndOfTheDrop) {
   MakeQtForm();
   File("one/a.txt", "abc");
