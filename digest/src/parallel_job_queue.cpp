@@ -124,7 +124,19 @@ void JobQueue::RemoveFrontLocked() {
   entries_.pop_front();
   frontTicket_.store(frontTicket_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   nextToStart_ = std::max(nextToStart_, frontTicket_.load(std::memory_order_relaxed));
-  WakeWorkersLocked();
+  // Workers held back by the limits wake once a quarter of the room ahead
+  // is free again, not for every result taken: a caller slower than the
+  // workers would otherwise wake one, for one file, after each result.
+  if (waitingWorkers_ > 0 && CanStartLocked() && RoomForABatchLocked()) workAvailable_.notify_one();
+}
+
+bool JobQueue::RoomForABatchLocked() const {
+  const std::uint64_t started = nextToStart_ - frontTicket_.load(std::memory_order_relaxed);
+  if (started == 0) return true;  // the caller may be waiting for the oldest path
+  const std::uint64_t filesRoom = limits_.filesAhead - std::min<std::uint64_t>(started, limits_.filesAhead);
+  const std::uint64_t bytesRoom = limits_.bytesAhead - std::min(bytesAhead_, limits_.bytesAhead);
+  return filesRoom >= std::max<std::size_t>(1, limits_.filesAhead / 4) &&
+         bytesRoom >= std::max<std::uint64_t>(1, limits_.bytesAhead / 4);
 }
 
 void JobQueue::WakeWorkersLocked() {

@@ -74,6 +74,8 @@ class JobQueue {
   };
 
   bool CanStartLocked() const;
+  // Whether the limits leave room for a batch of paths, not just one.
+  bool RoomForABatchLocked() const;
   void RemoveFrontLocked();
   void WakeWorkersLocked();
 
