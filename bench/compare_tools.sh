@@ -17,6 +17,7 @@
 # programs come from $PROVENDEX_BUILD_DIR (default build/ in
 # the repository) and are built there if missing.
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/pdx-bench-tree}
@@ -88,15 +89,6 @@ cat "$big" >/dev/null
 
 # --- Timing ---------------------------------------------------------------------
 out=$(mktemp)
-timing=$(mktemp)
-
-# Runs a command with its output in $out; prints wall and processor seconds.
-time_run() {
-  local TIMEFORMAT='%3R %3U %3S'
-  { time "$@" >"$out" 2>/dev/null; } 2>"$timing" || true
-  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$timing"
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The sorted digests in $out, whatever the tool's line layout.
 digests() {
@@ -130,16 +122,16 @@ big_cmd() {
 
 declare -A wall cpu
 sums=$(mktemp -d)
-trap 'rm -rf "$out" "$timing" "$sums"' EXIT
+trap 'rm -rf "$out" "$sums"' EXIT
 for ((round = 1; round <= rounds; round++)); do
   for t in "${!names[@]}"; do
-    read -r w c < <(time_run folder_cmd "$tree" "$t")
+    read -r w c < <(time_run "$out" folder_cmd "$tree" "$t" || true)
     wall[tree,$t]+="$w "; cpu[tree,$t]+="$c "
     ((round > 1)) || digests >"$sums/tree.$t"
-    read -r w c < <(time_run folder_cmd "$small" "$t")
+    read -r w c < <(time_run "$out" folder_cmd "$small" "$t" || true)
     wall[small,$t]+="$w "; cpu[small,$t]+="$c "
     ((round > 1)) || digests >"$sums/small.$t"
-    read -r w c < <(time_run big_cmd "$t")
+    read -r w c < <(time_run "$out" big_cmd "$t" || true)
     wall[big,$t]+="$w "; cpu[big,$t]+="$c "
     ((round > 1)) || digests >"$sums/big.$t"
   done
@@ -158,7 +150,7 @@ done
 [ "$(wc -l <"$sums/tree.2")" -eq "$tree_files" ] || { echo "md5sum missed files" >&2; disagree=1; }
 [ "$(wc -l <"$sums/small.2")" -eq "$small_files" ] || { echo "md5sum missed small files" >&2; disagree=1; }
 
-med() { tr ' ' '\n' <<<"$1" | grep . | median; }
+med() { median <<<"$1"; }
 hashdeep_tree=$(med "${wall[tree,4]}")
 openssl_big=$(med "${wall[big,5]}")
 rhash_small=$(med "${wall[small,3]}")

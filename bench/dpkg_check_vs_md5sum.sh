@@ -14,6 +14,7 @@
 # files may fail on a live system (configuration files edited, a file
 # diverted); both tools must name the same ones. Builds nothing.
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 
 tool=${1:?usage: $0 PATH/TO/provendex-cli [RUNS]}
 runs=${2:-3}
@@ -29,26 +30,20 @@ trap 'rm -rf "$scratch"' EXIT
 run_md5sum() { cd / && cat "${lists[@]}" | md5sum -c --quiet 2>"$scratch/md5sum.err"; }
 run_provendex() { cd / && "$tool" check -q -C / "${lists[@]}" 2>"$scratch/provendex.err"; }
 
-# Runs a function once, its standard output to $scratch/<name>.out; prints
-# its wall time and processor time in seconds. Both tools exit 1 when
+# Runs one tool's function once, its standard output to $scratch/<name>.out;
+# prints its wall time and processor time in seconds. Both tools exit 1 when
 # something is amiss: that is a result here, not a failure.
-time_run() {
-  local name=$1 TIMEFORMAT='%3R %3U %3S'
-  { time "run_$name" >"$scratch/$name.out" || true; } 2>"$scratch/timing"
-  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$scratch/timing"
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+time_tool() { time_run "$scratch/$1.out" "run_$1" || true; }
 
 echo "Warming the cache (${#lists[@]} lists, $(cat "${lists[@]}" | wc -l) files) ..." >&2
-time_run md5sum >/dev/null
-time_run provendex >/dev/null
+time_tool md5sum >/dev/null
+time_tool provendex >/dev/null
 
 md5sum_wall=() md5sum_cpu=() provendex_wall=() provendex_cpu=()
 for ((i = 1; i <= runs; i++)); do
-  read -r wall cpu < <(time_run md5sum)
+  read -r wall cpu < <(time_tool md5sum)
   md5sum_wall+=("$wall") md5sum_cpu+=("$cpu")
-  read -r wall cpu < <(time_run provendex)
+  read -r wall cpu < <(time_tool provendex)
   provendex_wall+=("$wall") provendex_cpu+=("$cpu")
 done
 

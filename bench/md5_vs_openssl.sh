@@ -12,6 +12,7 @@
 # provendex is faster), and the same ratio by median processor time. Both
 # digests must agree. Builds nothing.
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 
 tool=${1:?usage: $0 PATH/TO/provendex-filedigest [RUNS]}
 runs=${2:-7}
@@ -32,29 +33,19 @@ fi
 cat "$file" >/dev/null
 cat "$file" >/dev/null
 
-# Runs the command once, its output to $output; prints its wall time and its
-# processor time (user + system), in seconds. The processor time is the
-# steadier figure on a machine shared with other work.
 output=$(mktemp)
-timing=$(mktemp)
-trap 'rm -f "$output" "$timing"' EXIT
-time_run() {
-  local TIMEFORMAT='%3R %3U %3S'
-  { time "$@" >"$output"; } 2>"$timing"
-  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$timing"
-}
+trap 'rm -f "$output"' EXIT
 # The digest in $output: openssl writes "MD5(file)= <digest>", provendex
 # "<digest>  file".
 last_digest() { sed -e 's/^.*= //' -e 's/ .*$//' "$output"; }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 openssl_wall=() openssl_cpu=() provendex_wall=() provendex_cpu=()
 for ((i = 1; i <= runs; i++)); do
-  read -r wall cpu < <(time_run openssl dgst -md5 "$file")
+  read -r wall cpu < <(time_run "$output" openssl dgst -md5 "$file")
   openssl_wall+=("$wall") openssl_cpu+=("$cpu")
   openssl_digest=$(last_digest)
-  read -r wall cpu < <(time_run "$tool" "$file")
+  read -r wall cpu < <(time_run "$output" "$tool" "$file")
   provendex_wall+=("$wall") provendex_cpu+=("$cpu")
   provendex_digest=$(last_digest)
   if [ "$openssl_digest" != "$provendex_digest" ]; then

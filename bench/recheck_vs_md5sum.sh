@@ -17,6 +17,7 @@
 # same files ten times over, each time through another link to the files'
 # folder (files0 to files9), so that every line names a path of its own.
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/pdx-bench-recheck}
@@ -70,12 +71,6 @@ find "$work/files" -type f -exec cat {} + >/dev/null
 # --- Timing -------------------------------------------------------------------------
 timing=$(mktemp)
 trap 'rm -f "$timing"' EXIT
-time_run() {
-  local TIMEFORMAT='%3R %3U %3S'
-  { time "$@" >/dev/null 2>&1; } 2>"$timing" || true
-  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$timing"
-}
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 cd "$work"
 # Both must find every file unchanged before their times mean anything.
@@ -84,8 +79,8 @@ md5sum -c --quiet small.gnu.md5 || { echo "md5sum -c found changes or errors" >&
 
 pdx_wall="" pdx_cpu="" gnu_wall="" gnu_cpu=""
 for ((round = 1; round <= rounds; round++)); do
-  read -r w c < <(time_run "$cli" -q small.md5); pdx_wall+="$w "; pdx_cpu+="$c "
-  read -r w c < <(time_run md5sum -c --quiet small.gnu.md5); gnu_wall+="$w "; gnu_cpu+="$c "
+  read -r w c < <(time_run /dev/null "$cli" -q small.md5 || true); pdx_wall+="$w "; pdx_cpu+="$c "
+  read -r w c < <(time_run /dev/null md5sum -c --quiet small.gnu.md5 || true); gnu_wall+="$w "; gnu_cpu+="$c "
 done
 pw=$(median <<<"$pdx_wall") pc=$(median <<<"$pdx_cpu")
 gw=$(median <<<"$gnu_wall") gc=$(median <<<"$gnu_cpu")

@@ -13,6 +13,7 @@
 # the median wall time of each whole process; the ratio the window is judged
 # by is its open-to-end time over the whole run of the command-line tool.
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/pdx-bench-recheck}
@@ -30,15 +31,8 @@ fi
 # Into the page cache, so both read from memory.
 find -L "$work/files" -type f -exec cat {} + >/dev/null
 
-timing=$(mktemp) output=$(mktemp)
-trap 'rm -f "$timing" "$output"' EXIT
-# Runs a command, its output into $output; prints its wall and processor
-# (user + system) seconds; fails as the command does.
-time_run() {
-  /usr/bin/time -f '%e %U %S' -o "$timing" "$@" >"$output" 2>/dev/null || return 1
-  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$timing"
-}
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
 
 cd "$work"
 "$cli" -q "$list" >/dev/null || { echo "provendex-cli found changes or errors" >&2; exit 1; }
@@ -47,10 +41,10 @@ window_work="" window_wall="" window_cpu="" cli_wall="" cli_cpu=""
 for ((round = 1; round <= rounds; round++)); do
   # The bench checks the window's result itself, fails when it is wrong, and
   # prints its own time from the open to the end of the work.
-  read -r w c < <(QT_QPA_PLATFORM=offscreen time_run "$window" "$list" || echo fail)
+  read -r w c < <(QT_QPA_PLATFORM=offscreen time_run "$output" "$window" "$list" || echo fail)
   [ "$w" != fail ] || { QT_QPA_PLATFORM=offscreen "$window" "$list" >/dev/null; exit 1; }
   window_work+="$(cat "$output") " window_wall+="$w " window_cpu+="$c "
-  read -r w c < <(time_run "$cli" -q "$list" || echo fail)
+  read -r w c < <(time_run /dev/null "$cli" -q "$list" || echo fail)
   [ "$w" != fail ] || { echo "provendex-cli found changes or errors" >&2; exit 1; }
   cli_wall+="$w " cli_cpu+="$c "
 done

@@ -13,7 +13,7 @@ std::vector<FileDigestResult> DigestOnOneWorker(const md5_detail::LaneKernel& ke
   limits.workers = 1;
   limits.chunkSize = chunkSize;
   JobQueue queue(limits);
-  queue.Push(std::vector<std::string>(paths));
+  queue.Push(paths);
   // The worker waits for work until the queue is stopped, so it runs on a
   // thread of its own while this one takes the results.
   std::thread worker([&] { LaneWorker(queue, kernel, chunkSize).Run(); });

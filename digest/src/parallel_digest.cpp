@@ -38,15 +38,11 @@ void ParallelDigest::StopWorkers() {
 }
 
 void ParallelDigest::Push(std::string path) { queue_->Push(std::move(path)); }
-void ParallelDigest::Push(const std::vector<std::string>& paths) {
-  queue_->Push(std::vector<std::string>(paths));
-}
-void ParallelDigest::Push(std::vector<std::string>&& paths) { queue_->Push(std::move(paths)); }
+void ParallelDigest::Push(std::vector<std::string> paths) { queue_->Push(std::move(paths)); }
 bool ParallelDigest::Empty() const { return queue_->Size() == 0; }
 std::size_t ParallelDigest::Size() const { return queue_->Size(); }
 const std::string& ParallelDigest::FrontPath() const { return queue_->FrontPath(); }
 FileDigestResult ParallelDigest::TakeFront() { return queue_->TakeFront(); }
-bool ParallelDigest::WaitForFront(std::chrono::milliseconds timeout) { return queue_->WaitForFront(timeout); }
 bool ParallelDigest::TakeFrontWithin(std::chrono::milliseconds timeout, FileDigestResult& result) {
   return queue_->TakeFrontWithin(timeout, result);
 }

@@ -13,7 +13,7 @@ void JobQueue::Push(std::string path) {
   WakeWorkersLocked();
 }
 
-void JobQueue::Push(std::vector<std::string>&& paths) {
+void JobQueue::Push(std::vector<std::string> paths) {
   if (paths.empty()) return;
   const std::lock_guard lock(mutex_);
   for (std::string& path : paths) entries_.emplace_back().path = std::move(path);
@@ -29,21 +29,10 @@ void JobQueue::Push(std::vector<std::string>&& paths) {
 const std::string& JobQueue::FrontPath() const { return entries_.front().path; }
 
 FileDigestResult JobQueue::TakeFront() {
-  std::unique_lock lock(mutex_);
-  callerWaiting_ = true;
-  resultReady_.wait(lock, [this] { return entries_.front().done; });
-  callerWaiting_ = false;
-  FileDigestResult result = std::move(entries_.front().result);
-  RemoveFrontLocked();
+  FileDigestResult result;
+  while (!TakeFrontWithin(std::chrono::hours(1), result)) {
+  }
   return result;
-}
-
-bool JobQueue::WaitForFront(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  callerWaiting_ = true;
-  const bool ready = resultReady_.wait_for(lock, timeout, [this] { return entries_.front().done; });
-  callerWaiting_ = false;
-  return ready;
 }
 
 bool JobQueue::TakeFrontWithin(std::chrono::milliseconds timeout, FileDigestResult& result) {

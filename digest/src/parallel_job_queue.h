@@ -28,14 +28,12 @@ class JobQueue {
 
   // --- Caller side -------------------------------------------------------------
   void Push(std::string path);
-  void Push(std::vector<std::string>&& paths);
+  void Push(std::vector<std::string> paths);
   // Size and FrontPath take no lock: only the caller's thread adds or
   // removes entries, and workers never change a path (see FrontPath).
   std::size_t Size() const { return entries_.size(); }
   const std::string& FrontPath() const;
   FileDigestResult TakeFront();
-  // Waits at most `timeout` for the oldest result; true when it is ready.
-  bool WaitForFront(std::chrono::milliseconds timeout);
   // Waits at most `timeout` for the oldest result and, when it came, moves
   // it into `result` and removes the entry, under one lock.
   bool TakeFrontWithin(std::chrono::milliseconds timeout, FileDigestResult& result);

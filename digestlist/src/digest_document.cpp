@@ -24,13 +24,6 @@ void BuildDigestLine(std::string_view digest, char marker, std::string_view time
   line.append(timestamp).append(" : ").append(path);
 }
 
-std::string BuildDigestLine(std::string_view digest, char marker, std::string_view timestamp,
-                            std::string_view path) {
-  std::string line;
-  BuildDigestLine(digest, marker, timestamp, path, line);
-  return line;
-}
-
 }  // namespace
 
 DigestDocument::DigestDocument(FrontEnd& frontEnd) : DigestDocument(frontEnd, nullptr, Options{}) {}
@@ -496,11 +489,11 @@ void DigestDocument::AnnounceLongPaths(std::vector<std::string> paths) {
 void DigestDocument::StoreEntry(const std::string& path, std::string_view timestampText,
                                 std::string_view digestText) {
   const int index = FindEntry(path);
-  std::string line = BuildDigestLine(digestText, kUnchangedMarker, timestampText, path);
+  BuildDigestLine(digestText, kUnchangedMarker, timestampText, path, lineBeingWritten_);
   if (index == -1) {
-    AppendLine(line);
+    AppendLine(lineBeingWritten_);
   } else {
-    ReplaceLine(index, line);
+    ReplaceLine(index, lineBeingWritten_);
   }
 }
 

@@ -70,7 +70,6 @@ NameBase NameBaseOf(const DigestDocument& doc, const std::string& listPath) {
   return {folder, DrivePart(folder, rules), rules};
 }
 
-
 // A GNU or BSD layout records no time: its files are shown with the time
 // the list file was last written.
 std::string ListFileTimestamp(const DigestDocument& doc, int fd) {
@@ -145,7 +144,6 @@ struct ReadListLine {
   LineMeaning meaning = LineMeaning::Nothing;
   ListEntry entry;       // a GNU or BSD entry, taken apart
   std::string fullPath;  // an entry's path
-  bool last = false;     // the file ended with this line
 };
 
 // The lines of the list in order. For a provider that digests ahead, they
@@ -183,8 +181,7 @@ class ListLines {
   static constexpr std::uint64_t kLeastEntriesAhead = kWindowLines / 2;
 
   void ReadInto(ReadListLine& line) {
-    line.last = !reader_.ReadLine(line.read);
-    ended_ = line.last;
+    ended_ = !reader_.ReadLine(line.read);
     line.meaning = MeaningOf(format_, line.read, line.entry);
     if (line.meaning == LineMeaning::Entry) {
       ResolveRecordedPath(RecordedName(format_, line.read, line.entry), base_.directory, base_.drive, base_.rules,

@@ -64,8 +64,7 @@ class ParallelDigest {
   // --- The queue: one caller thread only ------------------------------------
   // Appends paths to the queue. Each is opened as FileDigest opens it.
   void Push(std::string path);
-  void Push(const std::vector<std::string>& paths);
-  void Push(std::vector<std::string>&& paths);
+  void Push(std::vector<std::string> paths);
   bool Empty() const;
   std::size_t Size() const;
   // The oldest path in the queue; the queue must not be empty. The reference
@@ -74,12 +73,8 @@ class ParallelDigest {
   // Waits for the result of the oldest path and removes it from the queue.
   // The queue must not be empty.
   FileDigestResult TakeFront();
-  // Waits at most `timeout` for the result of the oldest path; true when it
-  // is ready, so that TakeFront will not wait.
-  bool WaitForFront(std::chrono::milliseconds timeout);
   // Waits at most `timeout` for the result of the oldest path; when it is
-  // ready, moves it into `result`, removes the path and returns true. One
-  // lock where WaitForFront and TakeFront take two.
+  // ready, moves it into `result`, removes the path and returns true.
   bool TakeFrontWithin(std::chrono::milliseconds timeout, FileDigestResult& result);
   // Removes the oldest path without its result; reading it stops.
   void DropFront();

@@ -287,10 +287,10 @@ class DigestDocument {
   // With the system clock, the second the text was made for: the clock is
   // read through time(), and the local time worked out only when it moves.
   mutable std::time_t timestampSecond_ = -1;
-  // The digest line ProcessLongFile writes, made here just before it is
-  // stored, so that its storage serves one file after another.
-  std::string lineBeingWritten_;
   mutable std::string timestampText_;
+  // The digest line being stored, made here just before it is stored, so
+  // that its storage serves one line after another.
+  std::string lineBeingWritten_;
 
   bool walkInLongForm_ = false;
   FolderLookAhead* folderAhead_ = nullptr;  // the innermost walk's, while it walks

@@ -7,9 +7,10 @@
 // closes thousands of small files takes a table of its own instead, with no
 // descriptor of the program but its standard input, output and error, so a
 // file the program closes is closed at once whatever the workers do; its own
-// files are closed by the worker (and with the thread at the latest). Record locks (fcntl) belong
-// to the table that took them, so the worker closing its descriptor of a file
-// no longer releases a lock the program holds on that file.
+// files are closed by the worker (and with the thread at the latest).
+// Record locks (fcntl) belong to the table that took them, so the worker
+// closing its descriptor of a file no longer releases a lock the program
+// holds on that file.
 #pragma once
 
 #if defined(__SANITIZE_THREAD__)
