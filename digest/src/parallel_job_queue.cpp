@@ -26,7 +26,7 @@ void JobQueue::Push(std::vector<std::string> paths) {
 // a worker reading the queue while the caller reads it is a read beside a
 // read. Appending to a deque keeps references to its elements valid, and
 // only removing the front entry (TakeFront, DropFront, Clear) ends this one.
-const std::string& JobQueue::FrontPath() const { return entries_.front().path; }
+const std::string& JobQueue::FrontPath() const { return entries_[taken_].path; }
 
 FileDigestResult JobQueue::TakeFront() {
   FileDigestResult result;
@@ -36,21 +36,43 @@ FileDigestResult JobQueue::TakeFront() {
 }
 
 bool JobQueue::TakeFrontWithin(std::chrono::milliseconds timeout, FileDigestResult& result) {
-  std::unique_lock lock(mutex_);
-  if (!entries_.front().done) {
-    callerWaiting_ = true;
-    const bool ready = resultReady_.wait_for(lock, timeout, [this] { return entries_.front().done; });
-    callerWaiting_ = false;
-    if (!ready) return false;
+  if (TakeReadyResult(result)) return true;
+  {
+    std::unique_lock lock(mutex_);
+    SettleTakenLocked();
+    if (readyAhead_ == 0) {
+      callerWaiting_ = true;
+      const bool ready = resultReady_.wait_for(lock, timeout, [this] { return entries_.front().done; });
+      callerWaiting_ = false;
+      if (!ready) return false;
+      SettleTakenLocked();
+    }
   }
-  result = std::move(entries_.front().result);
-  RemoveFrontLocked();
+  return TakeReadyResult(result);
+}
+
+bool JobQueue::TakeReadyResult(FileDigestResult& result) {
+  if (readyAhead_ == 0) return false;
+  result = std::move(entries_[taken_].result);
+  ++taken_;
+  --readyAhead_;
   return true;
+}
+
+void JobQueue::SettleTakenLocked() {
+  for (; taken_ > 0; --taken_) RemoveFrontLocked();
+  // A run no longer than a quarter of the room ahead: the workers held back
+  // by the limits wake while the caller is still busy with this one.
+  const std::size_t most = std::max<std::size_t>(1, limits_.filesAhead / 4);
+  readyAhead_ = 0;
+  while (readyAhead_ < most && readyAhead_ < entries_.size() && entries_[readyAhead_].done) ++readyAhead_;
 }
 
 void JobQueue::DropFront() {
   const std::lock_guard lock(mutex_);
+  SettleTakenLocked();
   RemoveFrontLocked();
+  if (readyAhead_ > 0) --readyAhead_;
 }
 
 void JobQueue::Clear() {
@@ -58,6 +80,7 @@ void JobQueue::Clear() {
   frontTicket_.store(frontTicket_.load() + entries_.size(), std::memory_order_relaxed);
   nextToStart_ = frontTicket_.load();
   entries_.clear();
+  taken_ = readyAhead_ = 0;
   bytesAhead_ = 0;
 }
 

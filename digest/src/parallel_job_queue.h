@@ -31,11 +31,12 @@ class JobQueue {
   void Push(std::vector<std::string> paths);
   // Size and FrontPath take no lock: only the caller's thread adds or
   // removes entries, and workers never change a path (see FrontPath).
-  std::size_t Size() const { return entries_.size(); }
+  std::size_t Size() const { return entries_.size() - taken_; }
   const std::string& FrontPath() const;
   FileDigestResult TakeFront();
   // Waits at most `timeout` for the oldest result and, when it came, moves
-  // it into `result` and removes the entry, under one lock.
+  // it into `result`. One lock serves a run of results already done: the
+  // entries taken are removed at the next lock (see TakeReadyResult).
   bool TakeFrontWithin(std::chrono::milliseconds timeout, FileDigestResult& result);
   void DropFront();
   void Clear();
@@ -71,6 +72,12 @@ class JobQueue {
     FileDigestResult result;
   };
 
+  // Moves the oldest result out without a lock when the last lock saw it
+  // done; false when none is known to be.
+  bool TakeReadyResult(FileDigestResult& result);
+  // Removes the entries whose results the caller took, and counts the run of
+  // done entries now at the front.
+  void SettleTakenLocked();
   bool CanStartLocked() const;
   // Whether the limits leave room for a batch of paths, not just one.
   bool RoomForABatchLocked() const;
@@ -86,6 +93,11 @@ class JobQueue {
   std::uint64_t nextToStart_ = 0;       // ticket of the next path a worker takes
   std::uint64_t bytesAhead_ = 0;        // bytes of results not yet taken
   int waitingWorkers_ = 0;
+  // Caller's thread only. The first `taken_` entries hold results already
+  // taken, the next `readyAhead_` results known done; workers never touch a
+  // done entry, so the caller reads and moves them without the lock.
+  std::size_t taken_ = 0;
+  std::size_t readyAhead_ = 0;
   bool callerWaiting_ = false;
   std::atomic<bool> stopped_{false};
   std::atomic<std::uint64_t> filesDigested_{0};

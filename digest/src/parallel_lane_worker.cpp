@@ -20,6 +20,13 @@ namespace {
 // than it saves.
 constexpr off_t kSequentialAdviceSize = 1 << 20;
 
+// A visit to the queue (its lock, the results handed over, the paths
+// copied) costs about what the kernel takes to hash 256 blocks in an idle
+// lane. A worker whose lanes finish a few small files per pass puts the
+// exchange off until its idle lanes have wasted that much, so that it takes
+// the lock once for a batch of files instead of once or twice per file.
+constexpr std::size_t kIdleBlocksPerExchange = 256;
+
 }  // namespace
 
 LaneWorker::LaneWorker(JobQueue& queue, const md5_detail::LaneKernel& kernel, std::size_t chunkSize)
@@ -65,16 +72,26 @@ void LaneWorker::Run() {
       for (Lane& lane : lanes_)
         if (lane.busy) HashAlone(lane);
     } else {
-      HashSideBySide();
+      HashSideBySide(busy);
     }
   }
+}
+
+bool LaneWorker::ExchangeWorthIt(std::size_t idle) const {
+  if (idle == 0 && finished_.empty()) return false;
+  // Nothing left to hash, or too little to fill the kernel: the lanes
+  // wait for files, so the exchange is what the worker needs.
+  const std::size_t busy = lanes_.size() - idle;
+  if (busy < kernel_.minStreams) return true;
+  return idleBlocks_ >= kIdleBlocksPerExchange;
 }
 
 bool LaneWorker::ExchangeWithQueue() {
   for (;;) {
     const std::size_t idle = static_cast<std::size_t>(
         std::count_if(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return !lane.busy; }));
-    if (idle == 0 && finished_.empty()) return true;
+    if (!ExchangeWorthIt(idle)) return true;
+    idleBlocks_ = 0;
     // Wait only when the worker has nothing else to do.
     if (!queue_.Exchange(finished_, bytesRead_, idle, idle == lanes_.size(), jobs_)) return false;
     bytesRead_ = 0;
@@ -163,7 +180,7 @@ void LaneWorker::HashAlone(Lane& lane) {
   lane.hashed += bytes;
 }
 
-void LaneWorker::HashSideBySide() {
+void LaneWorker::HashSideBySide(std::size_t busy) {
   std::size_t blocks = SIZE_MAX;
   const unsigned char* anyData = nullptr;
   for (const Lane& lane : lanes_) {
@@ -176,6 +193,7 @@ void LaneWorker::HashSideBySide() {
   for (std::size_t i = 0; i < lanes_.size(); ++i)
     data[i] = lanes_[i].busy ? lanes_[i].buffer + lanes_[i].begin : anyData;
   kernel_.transform(states_, data, blocks);
+  idleBlocks_ += blocks * (lanes_.size() - busy);
   for (Lane& lane : lanes_) {
     if (!lane.busy) continue;
     lane.begin += blocks * kMd5BlockSize;

@@ -42,9 +42,11 @@ class LaneWorker {
     std::size_t Pending() const { return end - begin; }
   };
 
-  // Hands the finished results to the queue and gives idle lanes new files;
-  // returns false once the queue is stopped.
+  // Hands the finished results to the queue and gives idle lanes new files,
+  // when that is worth a visit to the queue (see ExchangeWorthIt); returns
+  // false once the queue is stopped.
   bool ExchangeWithQueue();
+  bool ExchangeWorthIt(std::size_t idle) const;
   // Opens the job's file into `lane`; a file that cannot be opened becomes
   // a finished result at once and the lane stays idle.
   void Start(Lane& lane, JobQueue::Job job);
@@ -56,7 +58,7 @@ class LaneWorker {
   // Hashes the whole blocks a lane holds through the single-stream transform.
   void HashAlone(Lane& lane);
   // One pass of the kernel over as many whole blocks as every busy lane has.
-  void HashSideBySide();
+  void HashSideBySide(std::size_t busy);
 
   JobQueue& queue_;
   const md5_detail::LaneKernel kernel_;
@@ -69,6 +71,9 @@ class LaneWorker {
   std::vector<JobQueue::Finished> finished_;
   std::uint64_t bytesRead_ = 0;
   std::vector<JobQueue::Job> jobs_;
+  // Blocks the kernel hashed for idle lanes since the last exchange: what
+  // putting off the next exchange has cost so far.
+  std::size_t idleBlocks_ = 0;
 };
 
 }  // namespace provendex::parallel_detail

@@ -29,6 +29,12 @@ namespace fs = std::filesystem;
 
 const std::string kEmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
 
+std::string DigestOfFile(const std::string& path) {
+  std::string digest;
+  EXPECT_TRUE(FileDigest(path, digest)) << path;
+  return digest;
+}
+
 class ParallelDigestTest : public testing::TemporaryFolderTest {
  protected:
   // A file of `size` pseudo-random bytes drawn from `seed`.
@@ -164,6 +170,75 @@ TEST_F(ParallelDigestTest, DroppedAndClearedPathsEndCleanly) {
   engine.Push(small);
   EXPECT_EQ(engine.TakeFront().Text(), expected);
   engine.Push(std::vector<std::string>(50, large));
+}
+
+// The caller takes a run of results that are already done at one lock and
+// removes their entries at the next; a drop, a push and a clear in the middle
+// of such a run must still see the queue in order. Each row waits until the
+// workers have done all they may before the first take, so that the run is
+// as long as the limits allow.
+struct RunCase {
+  const char* name;
+  ParallelDigest::Limits limits;
+  std::uint64_t doneBeforeFirstTake;
+};
+
+const RunCase kRunCases[] = {
+    {"defaults", {}, 40},
+    {"eight ahead", {2, 8, std::uint64_t{256} << 20, 32 * 1024}, 8},
+};
+
+void AwaitFilesDigested(const ParallelDigest& engine, std::uint64_t files) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (engine.FilesDigested() < files && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(ParallelDigestTest, RunsOfDoneResultsStayInOrderThroughDropsPushesAndClear) {
+  std::vector<std::string> paths, digests;
+  for (unsigned i = 0; i < 40; ++i) {
+    paths.push_back(Write("run/" + std::to_string(i), 10 + i, i + 1));
+    digests.push_back(DigestOfFile(paths.back()));
+  }
+  // Still being read, as a rule, when the small files' run ends: taking
+  // past the run must wait for it.
+  const std::string large = Write("large", 32 << 20, 77);
+  const std::string largeDigest = DigestOfFile(large);
+  for (const RunCase& row : kRunCases) {
+    SCOPED_TRACE(row.name);
+    ParallelDigest engine(row.limits);
+    engine.Push(paths);
+    AwaitFilesDigested(engine, row.doneBeforeFirstTake);
+    EXPECT_EQ(engine.TakeFront().Text(), digests[0]);
+    EXPECT_EQ(engine.TakeFront().Text(), digests[1]);
+    ASSERT_EQ(engine.Size(), 38u);
+    EXPECT_EQ(engine.FrontPath(), paths[2]);
+    engine.DropFront();
+    EXPECT_EQ(engine.FrontPath(), paths[3]);
+    EXPECT_EQ(engine.TakeFront().Text(), digests[3]);
+    engine.Push(large);
+    ASSERT_EQ(engine.Size(), 37u);
+    for (std::size_t i = 4; i < paths.size(); ++i) {
+      EXPECT_EQ(engine.FrontPath(), paths[i]);
+      EXPECT_EQ(engine.TakeFront().Text(), digests[i]);
+    }
+    EXPECT_EQ(engine.FrontPath(), large);
+    EXPECT_EQ(engine.TakeFront().Text(), largeDigest);
+    EXPECT_TRUE(engine.Empty());
+
+    // A clear part-way through a run.
+    const std::uint64_t before = engine.FilesDigested();
+    engine.Push(paths);
+    AwaitFilesDigested(engine, before + row.doneBeforeFirstTake);
+    EXPECT_EQ(engine.TakeFront().Text(), digests[0]);
+    EXPECT_EQ(engine.TakeFront().Text(), digests[1]);
+    engine.Clear();
+    EXPECT_TRUE(engine.Empty());
+    engine.Push(paths[5]);
+    EXPECT_EQ(engine.FrontPath(), paths[5]);
+    EXPECT_EQ(engine.TakeFront().Text(), digests[5]);
+    EXPECT_TRUE(engine.Empty());
+  }
 }
 
 // --- The provider --------------------------------------------------------------
