@@ -35,11 +35,12 @@ LaneWorker::LaneWorker(JobQueue& queue, const md5_detail::LaneKernel& kernel, st
       chunkSize_(std::max<std::size_t>(chunkSize, 2 * kMd5BlockSize)),
       buffers_(new unsigned char[kernel.lanes * chunkSize_]),
       lanes_(kernel.lanes) {
+  static_assert(md5_detail::kMaxLanes <= 32, "one bit of busyLanes_ per lane");
   for (std::size_t i = 0; i < lanes_.size(); ++i) lanes_[i].buffer = buffers_.get() + i * chunkSize_;
 }
 
 LaneWorker::~LaneWorker() {
-  for (Lane& lane : lanes_) Release(lane);
+  ForEachBusyLane([this](Lane& lane, std::size_t number) { Release(lane, number); });
 }
 
 void LaneWorker::Run() {
@@ -50,64 +51,58 @@ void LaneWorker::Run() {
     if (!ExchangeWithQueue()) return;
 
     bool anyFinished = false;
-    for (Lane& lane : lanes_) {
-      if (!lane.busy) continue;
+    ForEachBusyLane([&](Lane& lane, std::size_t number) {
       if (queue_.Abandoned(lane.ticket)) {
-        Release(lane);
-        continue;
+        Release(lane, number);
+        return;
       }
       if (lane.Pending() < kMd5BlockSize) Refill(lane);
       if (lane.atEnd && lane.Pending() < kMd5BlockSize) {
-        Finish(lane);
+        Finish(lane, number);
         anyFinished = true;
       }
-    }
+    });
     // Lanes freed: fill them first, so the next pass runs as full as it can.
-    if (anyFinished) continue;
+    if (anyFinished && ExchangeWorthIt()) continue;
 
-    const std::size_t busy = static_cast<std::size_t>(
-        std::count_if(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.busy; }));
+    const std::size_t busy = BusyCount();
     if (busy == 0) continue;
     if (busy < kernel_.minStreams) {
-      for (Lane& lane : lanes_)
-        if (lane.busy) HashAlone(lane);
+      ForEachBusyLane([this](Lane& lane, std::size_t number) { HashAlone(lane, number); });
     } else {
       HashSideBySide(busy);
     }
   }
 }
 
-bool LaneWorker::ExchangeWorthIt(std::size_t idle) const {
-  if (idle == 0 && finished_.empty()) return false;
+bool LaneWorker::ExchangeWorthIt() const {
+  const std::size_t busy = BusyCount();
+  if (busy == lanes_.size() && finished_.empty()) return false;
   // Nothing left to hash, or too little to fill the kernel: the lanes
   // wait for files, so the exchange is what the worker needs.
-  const std::size_t busy = lanes_.size() - idle;
   if (busy < kernel_.minStreams) return true;
   return idleBlocks_ >= kIdleBlocksPerExchange;
 }
 
 bool LaneWorker::ExchangeWithQueue() {
   for (;;) {
-    const std::size_t idle = static_cast<std::size_t>(
-        std::count_if(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return !lane.busy; }));
-    if (!ExchangeWorthIt(idle)) return true;
+    if (!ExchangeWorthIt()) return true;
+    const std::size_t idle = lanes_.size() - BusyCount();
     idleBlocks_ = 0;
     // Wait only when the worker has nothing else to do.
     if (!queue_.Exchange(finished_, bytesRead_, idle, idle == lanes_.size(), jobs_)) return false;
     bytesRead_ = 0;
     if (jobs_.empty()) return true;
-    auto lane = lanes_.begin();
-    for (JobQueue::Job& job : jobs_) {
-      while (lane->busy) ++lane;
-      Start(*lane, std::move(job));
-    }
+    // Each job takes the lowest idle lane; there are at least as many idle
+    // lanes as jobs.
+    for (JobQueue::Job& job : jobs_) Start(static_cast<std::size_t>(std::countr_one(busyLanes_)), std::move(job));
     jobs_.clear();
     // Files that could not be opened left their lanes idle: fill them too.
     if (finished_.empty()) return true;
   }
 }
 
-void LaneWorker::Start(Lane& lane, JobQueue::Job job) {
+void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
   off_t size = 0;
   const int fd = OpenRegularFile(job.path, &size);
   if (fd < 0) {
@@ -115,7 +110,8 @@ void LaneWorker::Start(Lane& lane, JobQueue::Job job) {
     return;
   }
   if (size > kSequentialAdviceSize) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  lane.busy = true;
+  Lane& lane = lanes_[number];
+  busyLanes_ |= std::uint32_t{1} << number;
   lane.ticket = job.ticket;
   lane.fd = fd;
   lane.begin = lane.end = 0;
@@ -123,7 +119,7 @@ void LaneWorker::Start(Lane& lane, JobQueue::Job job) {
   lane.read = 0;
   lane.sizeAtOpen = static_cast<std::uint64_t>(size);
   lane.atEnd = false;
-  md5_detail::InitLane(states_, static_cast<std::size_t>(&lane - lanes_.data()));
+  md5_detail::InitLane(states_, number);
 }
 
 void LaneWorker::Refill(Lane& lane) {
@@ -147,9 +143,9 @@ void LaneWorker::Refill(Lane& lane) {
   }
 }
 
-void LaneWorker::Finish(Lane& lane) {
+void LaneWorker::Finish(Lane& lane, std::size_t number) {
   std::uint32_t words[4];
-  md5_detail::GetLane(states_, static_cast<std::size_t>(&lane - lanes_.data()), words);
+  md5_detail::GetLane(states_, number, words);
   MD5_CTX context;
   MD5Resume(&context, words, lane.hashed);
   MD5Update(&context, lane.buffer + lane.begin, lane.Pending());
@@ -158,47 +154,44 @@ void LaneWorker::Finish(Lane& lane) {
   result.opened = true;
   result.bytes = lane.hashed + lane.Pending();
   finished_.push_back({lane.ticket, std::move(result)});
-  Release(lane);
+  Release(lane, number);
 }
 
-void LaneWorker::Release(Lane& lane) {
+void LaneWorker::Release(Lane& lane, std::size_t number) {
   if (lane.fd >= 0) ::close(lane.fd);
   lane.fd = -1;
-  lane.busy = false;
+  busyLanes_ &= ~(std::uint32_t{1} << number);
 }
 
-void LaneWorker::HashAlone(Lane& lane) {
-  const std::size_t lanesIndex = static_cast<std::size_t>(&lane - lanes_.data());
+void LaneWorker::HashAlone(Lane& lane, std::size_t number) {
   const std::size_t bytes = lane.Pending() / kMd5BlockSize * kMd5BlockSize;
   std::uint32_t words[4];
-  md5_detail::GetLane(states_, lanesIndex, words);
+  md5_detail::GetLane(states_, number, words);
   // Whole blocks only, so the chaining words are the whole state of the
   // stream and the single-stream compression function takes them as they are.
   md5_detail::TransformBlocks(words, lane.buffer + lane.begin, bytes / kMd5BlockSize);
-  md5_detail::SetLane(states_, lanesIndex, words);
+  md5_detail::SetLane(states_, number, words);
   lane.begin += bytes;
   lane.hashed += bytes;
 }
 
 void LaneWorker::HashSideBySide(std::size_t busy) {
   std::size_t blocks = SIZE_MAX;
-  const unsigned char* anyData = nullptr;
-  for (const Lane& lane : lanes_) {
-    if (!lane.busy) continue;
-    blocks = std::min(blocks, lane.Pending() / kMd5BlockSize);
-    anyData = lane.buffer + lane.begin;
-  }
-  // An idle lane hashes a busy lane's data into a state nobody reads.
   const unsigned char* data[md5_detail::kMaxLanes];
-  for (std::size_t i = 0; i < lanes_.size(); ++i)
-    data[i] = lanes_[i].busy ? lanes_[i].buffer + lanes_[i].begin : anyData;
+  ForEachBusyLane([&](const Lane& lane, std::size_t number) {
+    blocks = std::min(blocks, lane.Pending() / kMd5BlockSize);
+    data[number] = lane.buffer + lane.begin;
+  });
+  // An idle lane hashes a busy lane's data into a state nobody reads.
+  const unsigned char* anyData = data[std::countr_zero(busyLanes_)];
+  for (std::uint32_t idle = ~busyLanes_ & LaneBits(); idle != 0; idle &= idle - 1)
+    data[std::countr_zero(idle)] = anyData;
   kernel_.transform(states_, data, blocks);
   idleBlocks_ += blocks * (lanes_.size() - busy);
-  for (Lane& lane : lanes_) {
-    if (!lane.busy) continue;
+  ForEachBusyLane([&](Lane& lane, std::size_t) {
     lane.begin += blocks * kMd5BlockSize;
     lane.hashed += blocks * kMd5BlockSize;
-  }
+  });
 }
 
 }  // namespace provendex::parallel_detail

@@ -3,6 +3,7 @@
 // to the digest engine.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,6 @@ class LaneWorker {
   // One file being read. Bytes [begin, end) of the lane's buffer are read
   // but not yet hashed; `hashed` bytes went through the compression function.
   struct Lane {
-    bool busy = false;
     std::uint64_t ticket = 0;
     int fd = -1;
     unsigned char* buffer = nullptr;
@@ -42,21 +42,36 @@ class LaneWorker {
     std::size_t Pending() const { return end - begin; }
   };
 
+  // Calls `visit` with each busy lane and its number, in lane order; the
+  // visit may free the lane.
+  template <typename Visit>
+  void ForEachBusyLane(Visit visit) {
+    for (std::uint32_t left = busyLanes_; left != 0; left &= left - 1) {
+      const std::size_t number = static_cast<std::size_t>(std::countr_zero(left));
+      visit(lanes_[number], number);
+    }
+  }
+  std::size_t BusyCount() const { return static_cast<std::size_t>(std::popcount(busyLanes_)); }
+  // A bit for every lane the kernel has.
+  std::uint32_t LaneBits() const {
+    return lanes_.size() == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << lanes_.size()) - 1;
+  }
+
   // Hands the finished results to the queue and gives idle lanes new files,
   // when that is worth a visit to the queue (see ExchangeWorthIt); returns
   // false once the queue is stopped.
   bool ExchangeWithQueue();
-  bool ExchangeWorthIt(std::size_t idle) const;
+  bool ExchangeWorthIt() const;
   // Opens the job's file into `lane`; a file that cannot be opened becomes
   // a finished result at once and the lane stays idle.
-  void Start(Lane& lane, JobQueue::Job job);
+  void Start(std::size_t number, JobQueue::Job job);
   // Reads until the lane holds a whole block or its file has ended.
   void Refill(Lane& lane);
   // The last partial block and the padding, then the result.
-  void Finish(Lane& lane);
-  void Release(Lane& lane);
+  void Finish(Lane& lane, std::size_t number);
+  void Release(Lane& lane, std::size_t number);
   // Hashes the whole blocks a lane holds through the single-stream transform.
-  void HashAlone(Lane& lane);
+  void HashAlone(Lane& lane, std::size_t number);
   // One pass of the kernel over as many whole blocks as every busy lane has.
   void HashSideBySide(std::size_t busy);
 
@@ -65,6 +80,11 @@ class LaneWorker {
   const std::size_t chunkSize_;
   std::unique_ptr<unsigned char[]> buffers_;
   std::vector<Lane> lanes_;
+  // Bit i set: lane i holds a file. A pass visits only the busy lanes, in a
+  // few instructions each, instead of testing every lane in every loop: with
+  // small files a pass hashes a block or two, and its bookkeeping weighed as
+  // much as the hashing.
+  std::uint32_t busyLanes_ = 0;
   md5_detail::LaneStates states_{};
   // Passed to the queue at the next exchange, so that it is locked once per
   // round of the worker rather than twice per file.
