@@ -95,7 +95,10 @@ bool LaneWorker::ExchangeWithQueue() {
     if (jobs_.empty()) return true;
     // Each job takes the lowest idle lane; there are at least as many idle
     // lanes as jobs.
-    for (JobQueue::Job& job : jobs_) Start(static_cast<std::size_t>(std::countr_one(busyLanes_)), std::move(job));
+    for (JobQueue::Job& job : jobs_) {
+      const auto lowestIdle = static_cast<std::size_t>(std::countr_one(busyLanes_));
+      Start(lowestIdle, std::move(job));
+    }
     jobs_.clear();
     // Files that could not be opened left their lanes idle: fill them too.
     if (finished_.empty()) return true;
