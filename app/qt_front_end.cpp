@@ -89,7 +89,7 @@ std::optional<std::string> RunSaveDialog(QWidget* window, const std::string& sta
 
 QtFrontEnd::QtFrontEnd(QWidget* window, WorkClock clock)
     : window_(window),
-      clock_(clock ? std::move(clock) : WorkClock([] { return std::chrono::steady_clock::now(); })) {}
+      clock_(ClockOrSteady(std::move(clock))) {}
 
 void QtFrontEnd::InformationBox(const std::string& text, const std::string& caption) {
   ShowBox(window_, QMessageBox::NoIcon, text, caption, QMessageBox::Ok, QMessageBox::Ok);

@@ -14,7 +14,7 @@ WaitingLinesPacer::WaitingLinesPacer(DigestListModel& model, QAbstractItemView& 
     : QObject(parent),
       model_(model),
       view_(view),
-      clock_(clock ? std::move(clock) : WorkClock([] { return std::chrono::steady_clock::now(); })),
+      clock_(ClockOrSteady(std::move(clock))),
       timer_(new QTimer(this)) {
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, &WaitingLinesPacer::ShowBatch);

@@ -35,7 +35,7 @@ QString FiguresText(std::uint64_t filesDone, std::optional<std::uint64_t> filesT
 
 WorkProgressBar::WorkProgressBar(WorkClock clock, QWidget* parent)
     : QWidget(parent),
-      clock_(clock ? std::move(clock) : WorkClock([] { return std::chrono::steady_clock::now(); })) {
+      clock_(ClockOrSteady(std::move(clock))) {
   setObjectName(QStringLiteral("WorkProgress"));
   Bar = new QProgressBar(this);
   Bar->setObjectName(QStringLiteral("WorkProgressBar"));

@@ -24,6 +24,12 @@ namespace provendex {
 // a test puts its own in place to make time pass as it likes.
 using WorkClock = std::function<std::chrono::steady_clock::time_point()>;
 
+// `clock`, or the steady clock when it is empty.
+inline WorkClock ClockOrSteady(WorkClock clock) {
+  if (clock) return clock;
+  return [] { return std::chrono::steady_clock::now(); };
+}
+
 class WorkProgressBar : public QWidget {
   Q_OBJECT
 

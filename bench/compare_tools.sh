@@ -17,7 +17,7 @@
 # programs come from $PROVENDEX_BUILD_DIR (default build/ in
 # the repository) and are built there if missing.
 set -euo pipefail
-source "$(dirname "$0")/timing.sh"
+source "$(dirname "$0")/common.sh"
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/pdx-bench-tree}
@@ -29,13 +29,8 @@ tree=$work/tree
 small=$work/small
 big=$work/random-1GiB.bin
 
-for tool in md5sum rhash hashdeep openssl python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
-if [ ! -x "$cli" ] || [ ! -x "$engine" ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j2 --target provendex-cli provendex-parallel-digest >&2
-fi
+require_tools md5sum rhash hashdeep openssl python3
+build_programs "$repo" "$build" "$cli" "$engine"
 
 # --- The files ------------------------------------------------------------------
 stamp=$work/.complete-v1

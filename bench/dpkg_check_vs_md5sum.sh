@@ -14,7 +14,7 @@
 # files may fail on a live system (configuration files edited, a file
 # diverted); both tools must name the same ones. Builds nothing.
 set -euo pipefail
-source "$(dirname "$0")/timing.sh"
+source "$(dirname "$0")/common.sh"
 
 tool=${1:?usage: $0 PATH/TO/provendex-cli [RUNS]}
 runs=${2:-3}

@@ -12,12 +12,12 @@
 # provendex is faster), and the same ratio by median processor time. Both
 # digests must agree. Builds nothing.
 set -euo pipefail
-source "$(dirname "$0")/timing.sh"
+source "$(dirname "$0")/common.sh"
 
 tool=${1:?usage: $0 PATH/TO/provendex-filedigest [RUNS]}
 runs=${2:-7}
 [ -x "$tool" ] || { echo "not an executable: $tool" >&2; exit 2; }
-command -v openssl >/dev/null || { echo "openssl is not installed" >&2; exit 2; }
+require_tools openssl
 
 folder=${PROVENDEX_BENCH_DIR:-${TMPDIR:-/tmp}/provendex-bench}
 file=$folder/random-1GiB.bin

@@ -17,7 +17,7 @@
 # the median wall and processor (user + system) times, and each as a ratio
 # of the peer's wall time.
 set -euo pipefail
-source "$(dirname "$0")/timing.sh"
+source "$(dirname "$0")/common.sh"
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 recheck=${1:-/tmp/pdx-bench-recheck}
@@ -27,15 +27,10 @@ build=${PROVENDEX_BUILD_DIR:-$repo/build}
 cli=$build/cli/provendex-cli
 floor=$build/bench/provendex-open-read-floor
 
-for tool in md5sum rhash hashdeep; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
+require_tools md5sum rhash hashdeep
 [ -f "$recheck/small.gnu.md5" ] || { echo "no $recheck/small.gnu.md5: run bench/recheck_vs_md5sum.sh first" >&2; exit 2; }
 [ -d "$tree/small" ] && [ -d "$tree/tree" ] || { echo "no $tree/small: run bench/compare_tools.sh first" >&2; exit 2; }
-if [ ! -x "$cli" ] || [ ! -x "$floor" ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j2 --target provendex-cli provendex-open-read-floor >&2
-fi
+build_programs "$repo" "$build" "$cli" "$floor"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -17,7 +17,7 @@
 # same files ten times over, each time through another link to the files'
 # folder (files0 to files9), so that every line names a path of its own.
 set -euo pipefail
-source "$(dirname "$0")/timing.sh"
+source "$(dirname "$0")/common.sh"
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/pdx-bench-recheck}
@@ -25,13 +25,8 @@ rounds=${2:-7}
 build=${PROVENDEX_BUILD_DIR:-$repo/build}
 cli=$build/cli/provendex-cli
 
-for tool in md5sum python3 /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
-if [ ! -x "$cli" ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j2 --target provendex-cli >&2
-fi
+require_tools md5sum python3 /usr/bin/time
+build_programs "$repo" "$build" "$cli"
 
 # --- The files and the lists --------------------------------------------------------
 stamp=$work/.complete-v1

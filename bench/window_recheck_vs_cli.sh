@@ -13,7 +13,7 @@
 # the median wall time of each whole process; the ratio the window is judged
 # by is its open-to-end time over the whole run of the command-line tool.
 set -euo pipefail
-source "$(dirname "$0")/timing.sh"
+source "$(dirname "$0")/common.sh"
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/pdx-bench-recheck}
@@ -24,9 +24,7 @@ window=$build/bench/provendex-window-recheck
 list=$work/large.md5
 
 [ -f "$list" ] || { echo "$list is missing: run bench/recheck_vs_md5sum.sh $work 1 first" >&2; exit 2; }
-if [ ! -x "$cli" ] || [ ! -x "$window" ]; then
-  cmake --build "$build" -j2 --target provendex-cli provendex-window-recheck >&2
-fi
+build_programs "$repo" "$build" "$cli" "$window"
 
 # Into the page cache, so both read from memory.
 find -L "$work/files" -type f -exec cat {} + >/dev/null

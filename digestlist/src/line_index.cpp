@@ -1,6 +1,5 @@
 #include "line_index.h"
 
-
 #include "provendex/digest_document.h"
 #include "text_case.h"
 #include "text_hash.h"
