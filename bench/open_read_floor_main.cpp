@@ -8,8 +8,8 @@
 //   provendex-open-read-floor PATHS THREADS
 //
 // PATHS holds one path per line (relative to the current folder or
-// absolute). Prints the number of files read and of bytes; exits 1 if any
-// path could not be opened as a regular file.
+// absolute). Prints the number of files read and of bytes; exits 1, naming
+// one of them, if any path could not be opened as a regular file.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +30,7 @@ struct Share {
   std::size_t files = 0;
   std::size_t bytes = 0;
   std::size_t failed = 0;
+  std::string firstFailed;  // the first path that could not be opened
 };
 
 Share ReadAll(const std::vector<std::string>& paths, std::size_t first, std::size_t step) {
@@ -40,7 +41,7 @@ Share ReadAll(const std::vector<std::string>& paths, std::size_t first, std::siz
     off_t size = 0;
     const int fd = provendex::OpenRegularFile(paths[i], &size);
     if (fd < 0) {
-      ++share.failed;
+      if (share.failed++ == 0) share.firstFailed = paths[i];
       continue;
     }
     // As the engine does: a short read that reaches the size at opening
@@ -91,11 +92,13 @@ int main(int argc, char** argv) {
   for (const Share& share : shares) {
     total.files += share.files;
     total.bytes += share.bytes;
+    if (total.failed == 0 && share.failed != 0) total.firstFailed = share.firstFailed;
     total.failed += share.failed;
   }
   std::printf("%zu files, %zu bytes\n", total.files, total.bytes);
   if (total.failed != 0) {
-    std::fprintf(stderr, "%zu paths were not regular files that could be opened\n", total.failed);
+    std::fprintf(stderr, "%zu paths were not regular files that could be opened, %s among them\n", total.failed,
+                 total.firstFailed.c_str());
     return 1;
   }
   return 0;
