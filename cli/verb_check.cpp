@@ -104,7 +104,8 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   CheckReport report = doc->CheckReportOfWork();
   if (options.lookForNew) {
     // Below the folder the names are relative to: with -C, that folder.
-    ReportUnlistedFiles(*doc, namesFolder, absoluteList, report);
+    const auto isListed = [&doc](const std::string& path) { return doc->FindEntry(path) != -1; };
+    ReportUnlistedFiles(isListed, namesFolder, absoluteList, report);
   }
   if (options.json) {
     PrintJson(report, list, namesFolder);

@@ -1,0 +1,287 @@
+// The digest list: the program's document. An ordered list of text lines,
+// each a digest line or a comment line, with a selection flag per line, the
+// current list file, the status text and the caption. Both front ends own one
+// and show it; every file enters it through ProcessFile.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "provendex/check_report.h"
+#include "provendex/digest_provider.h"
+#include "provendex/front_end.h"
+#include "provendex/line_layout.h"
+#include "provendex/list_layout.h"
+#include "provendex/list_observer.h"
+#include "provendex/path_rules.h"
+#include "provendex/timestamp.h"
+#include "provendex/tree_walker.h"
+#include "provendex/unlisted_folders.h"
+
+namespace provendex {
+
+inline constexpr std::string_view kApplicationTitle = "Provendex";
+
+template <typename Keying>
+class LineIndex;
+struct PathKeying;
+struct CommentKeying;
+class LineStore;
+class FolderLookAhead;
+
+// Raised when the list can take no further line.
+class ListInsertError : public std::runtime_error {
+ public:
+  ListInsertError() : std::runtime_error("Unable to insert a line") {}
+};
+
+// What a run wrote, for a front end that reports it (the exit status of the
+// command-line tool).
+struct RunReport {
+  std::uint64_t linesWritten = 0;    // digest lines written by ProcessFile
+  std::uint64_t changedLines = 0;    // of those, written with "*"
+  std::uint64_t errorLines = 0;      // of those, written with the error text
+  // Lists that could not be opened, that hold digests of another kind, or
+  // from which not one line was understood.
+  std::uint64_t listOpenFailures = 0;
+  // Of those, the lists refused for holding another digest than MD5: they
+  // are never written back.
+  std::uint64_t listsOfAnotherDigest = 0;
+  std::uint64_t listSaveFailures = 0;  // a batch write-back refused counts here too
+  // Non-empty lines of list files read that were neither a comment line nor
+  // a digest line with a path, or longer than kLongestListLine.
+  std::uint64_t linesNotUnderstood = 0;
+  // Lines a save left out because a list file cannot hold them.
+  std::uint64_t linesNotStored = 0;
+  // Every folder a walk could not list, in the order met; the files below
+  // them are in no line.
+  std::vector<UnlistedFolder> unlistedFolders;
+};
+
+class DigestDocument {
+ public:
+  struct Options {
+    TimestampFormat timestampFormat = TimestampFormat::FromEnvironment();
+    LocalClock clock = SystemLocalTime;
+    PathRules pathRules = NativePathRules();
+    // The most lines the list takes; past it, appending fails as when memory
+    // runs out.
+    std::size_t lineLimit = SIZE_MAX;
+    // When not empty, the folder that relative names in every list read are
+    // resolved against, in place of the list file's own folder (lists
+    // written somewhere else, such as those naming files below "/"); a save
+    // with no base path of its own writes names relative to it too.
+    std::string listBaseFolder;
+  };
+
+  // With a plain FrontEnd there is nobody to ask: every question is answered
+  // No, every dialog is cancelled and no window is closed.
+  explicit DigestDocument(FrontEnd& frontEnd);
+  DigestDocument(FrontEnd& frontEnd, Options options);
+  explicit DigestDocument(InteractiveFrontEnd& frontEnd);
+  DigestDocument(InteractiveFrontEnd& frontEnd, Options options);
+  ~DigestDocument();
+  DigestDocument(const DigestDocument&) = delete;
+  DigestDocument& operator=(const DigestDocument&) = delete;
+
+  // --- Collaborators -------------------------------------------------------
+  FrontEnd& Front() { return frontEnd_; }
+  PersonAsker& Asker() { return *asker_; }
+  void SetObserver(ListObserver* observer) { observer_ = observer; }
+  // The document does not own the provider; nullptr restores FileDigest. A
+  // provider serves one document at a time: the document gives it its
+  // waiting hook.
+  void SetDigestProvider(DigestProvider* provider);
+  DigestProvider& Provider() { return *provider_; }
+  TQelTreeWalker& TreeWalker() { return treeWalker_; }
+  const Options& Settings() const { return options_; }
+
+  // --- The list --------------------------------------------------------------
+  int Count() const;
+  // The text of a line; valid until the list next changes.
+  std::string_view Line(int index) const;
+  bool Selected(int index) const { return selected_[static_cast<std::size_t>(index)] != 0; }
+  void SetSelected(int index, bool selected);
+  int SelectedCount() const { return selectedCount_; }
+  // Deletes one line; the following lines move up and keep their flags.
+  void DeleteLine(int index);
+  // Deletes every selected line in one pass; the others keep their order.
+  void DeleteSelectedLines();
+  // Removes every line (Remove All, the question before Open).
+  void Clear();
+  // Every line followed by CR LF; empty for an empty list.
+  std::string WholeText() const;
+
+  // --- State shown by the window ---------------------------------------------
+  const std::string& CurrentFile() const { return currentFile_; }
+  const std::string& StatusText() const { return statusText_; }
+  void SetStatusText(std::string text);
+  // The same as SetStatusText(prefix + rest), made in the text's own storage.
+  void SetStatusText(std::string_view prefix, std::string_view rest);
+  const std::string& Caption() const { return caption_; }
+  // Always equal to the caption once SetCurrentFile has run.
+  const std::string& ApplicationTitle() const { return applicationTitle_; }
+  // The file name the save dialog offers; set after each list file read.
+  const std::string& SaveDialogFileName() const { return saveDialogFileName_; }
+  void SetSaveDialogFileName(std::string name) { saveDialogFileName_ = std::move(name); }
+  // The layout SaveDigestList writes: that of the list file last read and
+  // made current, or the one Save As chose. With no current file (at start,
+  // after Close) it is the program's own.
+  ListLayout CurrentListLayout() const { return listLayout_; }
+  void SetListLayout(ListLayout layout) { listLayout_ = layout; }
+
+  RunReport& Report() { return report_; }
+  // What the running piece of work found, or the last one once it ended;
+  // started afresh when the next one begins.
+  CheckReport& CheckReportOfWork() { return checkReport_; }
+  const CheckReport& CheckReportOfWork() const { return checkReport_; }
+
+  // The number n of the next temporary name "TMP<n>.$$$" to try: a counter
+  // for the document's whole life, 0 at start, incremented before each try,
+  // 65535 followed by 1.
+  unsigned NextTemporaryNumber();
+
+  // --- Operations on the list -------------------------------------------------
+  void ProcessFile(const std::string& path, std::string_view expectedDigest, bool updateMode);
+  int FindEntry(std::string_view path);
+  void StoreEntry(const std::string& path, std::string_view timestampText,
+                  std::string_view digestText);
+  void AddCommentLine(const std::string& text);
+  void ReprocessEntry(int index, bool updateMode);
+  void ReprocessAll(bool updateMode);
+  void ClearMarker(int index);
+  void ClearAllMarkers();
+  void DeselectAll();
+  void SetCurrentFile(const std::string& path);
+  void CloseCurrentFile();
+  void TreeWalkerFileFound(TQelTreeWalker& sender, const std::string& path);
+  // A file, in its long form, that walks below folders pass over: the list
+  // being recorded, whose digest changes with every save of it. Empty: none.
+  void SetFileLeftOutOfWalks(std::string longPath) { fileLeftOutOfWalks_ = std::move(longPath); }
+  // Keeps the folder in the run's report and tells the front end.
+  void TreeWalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber);
+
+  // --- List files --------------------------------------------------------------
+  void OpenDigestFile(const std::string& path, bool updateMode);
+  bool OpenDigestFileLessProcessing(const std::string& path);
+  // Writes in CurrentListLayout(); the layout of a GNU or BSD list has no
+  // marker, timestamp or error text, so lines of files that could not be
+  // read are left out of it, and said to be.
+  bool SaveDigestList(const std::string& path, const std::string& basePath, bool clearMarkers);
+  // The list as a list file of `layout` at `basePath` would hold it, handed
+  // line by line, each with its line end, to `write` (false stops it; the
+  // result is then false). Lines the layout cannot hold are left out and
+  // told, as a save tells them; `shownName` names the output in that message.
+  bool WriteDigestList(ListLayout layout, const std::string& basePath, const std::string& shownName,
+                       const std::function<bool(std::string_view)>& write);
+
+  // --- Work that takes long ------------------------------------------------------
+  // A piece of work seen by the person as one: a command, a drop, the command
+  // line. The outermost scope tells the front end that work started and
+  // ended, and ends a cancelled run; operations open their own scope, so one
+  // operation called alone is a piece of work too.
+  class WorkScope {
+   public:
+    explicit WorkScope(DigestDocument& doc);
+    ~WorkScope();
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+   private:
+    DigestDocument& doc_;
+  };
+  // Asks the running work to stop: lines written stay, nothing is
+  // half-written, a walk ends through the walker's Abort, and a file still
+  // being read when the provider next waits is left unread, with no line.
+  void RequestCancel() { cancelRequested_ = true; }
+  bool CancelRequested() const { return cancelRequested_; }
+  bool Working() const { return workDepth_ > 0; }
+  const WorkProgress& Progress() const { return progress_; }
+  // Adds to the total of files the running work will process.
+  void AddToWorkTotal(std::uint64_t files) { progress_.filesTotal += files; }
+  // Tells the provider which paths come next when it digests ahead (the
+  // paths as given; they are put in their long form here).
+  void AnnouncePaths(std::vector<std::string> paths);
+  // Before files are processed one by one: adds those of `paths` that are
+  // not folders to the work total and announces them (a folder counts and
+  // announces its own files when it is walked).
+  void ExpectFiles(std::vector<std::string> paths);
+
+  // The timestamp text of the present moment.
+  // The text of the current local time in the list's format, made afresh
+  // at most once a second of the clock; valid until the next call.
+  const std::string& TimestampNow() const;
+
+ private:
+  DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options options);
+  void AppendLine(std::string_view text);
+  void ProcessFolder(const std::string& path, const std::string& longPath);
+  // ProcessFolder's walk for a provider that digests ahead: the walk both
+  // announces the files and, a bounded number of files behind, writes their lines.
+  void WalkAnnouncingAhead(const std::string& path);
+  // What the walker reports goes to the look-ahead of the walk under way, if any.
+  void WalkerFileFound(TQelTreeWalker& sender, const std::string& path);
+  void WalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber);
+  // ProcessFile's work on a path in its long form. A path known to name no
+  // folder is digested; with `mayBeFolder`, one that cannot be read and turns
+  // out to be a folder is walked instead.
+  void ProcessLongFile(const std::string& longPath, std::string_view expectedDigest, bool mayBeFolder);
+  void AnnounceLongPaths(std::vector<std::string> paths);
+  void NoteFileDone();
+  void ReplaceLine(int index, std::string_view text);
+  // Lines were removed: both indexes are rebuilt when next asked.
+  void InvalidateIndexes();
+
+  FrontEnd& frontEnd_;
+  std::unique_ptr<PersonAsker> nobodyToAsk_;  // only when no asker was given
+  PersonAsker* asker_;
+  Options options_;
+  ListObserver* observer_ = nullptr;
+  FileDigestProvider fileDigestProvider_;
+  DigestProvider* provider_ = &fileDigestProvider_;
+  TQelTreeWalker treeWalker_;
+
+  std::unique_ptr<LineStore> lines_;
+  std::vector<unsigned char> selected_;
+  int selectedCount_ = 0;
+  std::unique_ptr<LineIndex<PathKeying>> index_;
+  std::unique_ptr<LineIndex<CommentKeying>> commentIndex_;
+
+  std::string currentFile_;
+  std::string statusText_ = "Right click in list for menu";
+  std::string caption_{kApplicationTitle};
+  std::string applicationTitle_{kApplicationTitle};
+  std::string saveDialogFileName_;
+  ListLayout listLayout_ = ListLayout::Provendex;
+  RunReport report_;
+  CheckReport checkReport_;
+  std::chrono::steady_clock::time_point workStartedAt_{};
+  unsigned temporaryNumber_ = 0;
+  // The last timestamp text made, and the moment it shows.
+  mutable std::tm timestampMoment_{};
+  // With the system clock, the second the text was made for: the clock is
+  // read through time(), and the local time worked out only when it moves.
+  mutable std::time_t timestampSecond_ = -1;
+  mutable std::string timestampText_;
+  // The digest line being stored, made here just before it is stored, so
+  // that its storage serves one line after another.
+  std::string lineBeingWritten_;
+
+  bool walkInLongForm_ = false;
+  FolderLookAhead* folderAhead_ = nullptr;  // the innermost walk's, while it walks
+  std::string fileLeftOutOfWalks_;
+  int workDepth_ = 0;
+  bool cancelRequested_ = false;
+  bool digestAbandoned_ = false;  // the waiting hook stopped a digest for a Cancel
+  bool finishedPending_ = false;  // "Finished" is due when the work ends
+  WorkProgress progress_;
+  std::uint64_t bytesAtWorkStart_ = 0;
+  std::uint64_t bytesReadAtWorkStart_ = 0;
+};
+
+}  // namespace provendex

@@ -1,0 +1,147 @@
+// The program's arguments: both front ends hand them to ProcessCommandLine
+// once, the window on its first activation and the command-line tool at once.
+
+#include "provendex/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "provendex/list_understanding.h"
+#include "provendex/long_path.h"
+#include "provendex/path_rules.h"
+#include "provendex/save_failure_text.h"
+#include "provendex/text_case.h"
+
+namespace provendex {
+namespace {
+
+struct ModeWord {
+  std::string_view word;
+  CommandLineMode mode;
+};
+
+// Tried in this order; the first equal word wins.
+constexpr std::array<ModeWord, 4> kModeWords{{
+    {"recalc", {/*updateMode=*/false, /*batch=*/true, /*firstFileArgument=*/2}},
+    {"update", {true, true, 2}},
+    {"recalc_so", {false, false, 2}},
+    {"update_so", {true, false, 2}},
+}};
+
+}  // namespace
+
+CommandLineMode SelectCommandLineMode(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2) return {};
+  const std::string first = LowerCased(arguments[1]);
+  for (const ModeWord& candidate : kModeWords) {
+    if (first == candidate.word) return candidate.mode;
+  }
+  return {};
+}
+
+namespace {
+
+// A ".md5" file in any letter case, or one of the names md5sum's lists go
+// by, which the desktop entry claims as well.
+bool IsListFile(const std::string& path, PathRules rules) {
+  const std::string name = FileNamePart(path, rules);
+  return ExtensionPart(LowerCased(path), rules) == ".md5" || name == "MD5SUMS" || name == "md5sum.txt";
+}
+
+// The arguments in their long form, each found with one look at the file
+// system when it is first needed: announcing a run of files ahead, or
+// processing the argument.
+class LongArguments {
+ public:
+  explicit LongArguments(const std::vector<std::string>& arguments)
+      : arguments_(arguments), longForms_(arguments.size()), folders_(arguments.size()) {}
+
+  const std::string& LongForm(std::size_t index) {
+    if (!longForms_[index]) {
+      longForms_[index] = arguments_[index];
+      folders_[index] = ToLongPathNameOfFolder(*longForms_[index]);
+    }
+    return *longForms_[index];
+  }
+  bool Folder(std::size_t index) {
+    LongForm(index);
+    return folders_[index];
+  }
+  std::size_t Size() const { return arguments_.size(); }
+
+ private:
+  const std::vector<std::string>& arguments_;
+  std::vector<std::optional<std::string>> longForms_;
+  std::vector<bool> folders_;
+};
+
+// Tells a provider that digests ahead about the run of plain files that
+// starts at `first`; folders and lists announce their own files.
+std::size_t AnnounceFileRun(DigestDocument& doc, LongArguments& arguments, std::size_t first) {
+  std::vector<std::string> files;
+  std::size_t end = first;
+  for (; end < arguments.Size(); ++end) {
+    if (IsListFile(arguments.LongForm(end), doc.Settings().pathRules) || arguments.Folder(end)) break;
+    files.push_back(arguments.LongForm(end));
+  }
+  doc.AddToWorkTotal(files.size());
+  doc.AnnouncePaths(std::move(files));
+  return end;
+}
+
+}  // namespace
+
+void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2) return;
+  const CommandLineMode mode = SelectCommandLineMode(arguments);
+  const PathRules rules = doc.Settings().pathRules;
+  DigestDocument::WorkScope work(doc);
+  std::size_t announcedUpTo = mode.firstFileArgument;
+  LongArguments longArguments(arguments);
+
+  for (std::size_t index = mode.firstFileArgument; index < arguments.size() && !doc.CancelRequested();
+       ++index) {
+    const std::string path = longArguments.LongForm(index);
+    if (!IsListFile(path, rules)) {
+      if (index >= announcedUpTo && doc.Provider().WantsLookAhead()) {
+        announcedUpTo = std::max(index + 1, AnnounceFileRun(doc, longArguments, index));
+      }
+      doc.ProcessFile(path, "", mode.updateMode);
+      continue;
+    }
+    const std::uint64_t notUnderstoodBefore = doc.Report().linesNotUnderstood;
+    const std::uint64_t refusedBefore = doc.Report().listsOfAnotherDigest;
+    doc.OpenDigestFile(path, mode.updateMode);
+    if (!mode.batch) continue;
+    // A list of another digest was refused, and said to be: writing it back
+    // would put this list in its place.
+    if (doc.Report().listsOfAnotherDigest > refusedBefore) continue;
+    // A list whose reading was cancelled part-way is not written back: the
+    // lines not yet read would be lost from it.
+    if (doc.CancelRequested()) break;
+    // Nor is one with lines the reader could not take: the write-back would
+    // drop them. The person decides what they are worth.
+    if (doc.Report().linesNotUnderstood > notUnderstoodBefore) {
+      doc.Report().listSaveFailures++;
+      doc.Front().InformationBox(LeftForLinesNotUnderstoodText(path), doc.ApplicationTitle());
+      doc.SetCurrentFile("");
+      continue;
+    }
+    // Written back in place, markers cleared, paths relative to its folder;
+    // also when it could not be read, which creates it where the folder allows.
+    if (!doc.SaveDigestList(path, "", /*clearMarkers=*/true)) {
+      doc.Report().listSaveFailures++;
+      doc.Front().InformationBox(SaveFailureText(path), doc.ApplicationTitle());
+    }
+    doc.SetCurrentFile("");
+  }
+
+  if (mode.batch) doc.Asker().CloseMainWindow();
+}
+
+}  // namespace provendex

@@ -1,0 +1,218 @@
+// Writing the list out as a digest-list file, in the program's own layout or
+// as md5sum writes it (GNU or BSD tag), with each path written relative to
+// the file's folder wherever it can be.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "provendex/file_replacement.h"
+#include "provendex/digest_document.h"
+#include "provendex/list_layout.h"
+#include "provendex/path_rules.h"
+
+namespace provendex {
+namespace {
+
+// The save may have more to tell than success or failure: a backup left by
+// an interrupted save, or why the list was left as it was.
+void ShowNotice(DigestDocument& doc, FileReplacement& file) {
+  const std::string notice = file.TakeNotice();
+  if (!notice.empty()) doc.Front().InformationBox(notice, doc.ApplicationTitle());
+}
+
+// Whether a written line reads back as itself. A line feed or carriage
+// return would split or change it, 0x1A would end the file there and a NUL
+// would cut it short; a longer line would not be read at all. Every byte is
+// looked at without branching, which the compiler vectorises.
+bool Storable(std::string_view line) {
+  if (line.size() > kLongestListLine) return false;
+  bool special = false;
+  for (const char c : line) special |= c == '\n' || c == '\r' || c == '\x1A' || c == '\0';
+  return !special;
+}
+
+// A line as the person sees it in a message: control bytes spelled out, a
+// very long one cut short.
+std::string Shown(std::string_view line) {
+  constexpr std::size_t kLongestShown = 200;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : line.substr(0, kLongestShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '\r') {
+      shown += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  if (line.size() > kLongestShown) shown += "...";
+  return shown;
+}
+
+// What a write left out of the list file.
+struct Omissions {
+  std::uint64_t notStored = 0;           // lines the layout cannot hold
+  std::vector<std::string> shown;        // the first few of them, as shown
+  std::uint64_t notReadable = 0;         // GNU and BSD: files with the error text
+};
+
+constexpr std::size_t kLinesShown = 5;
+
+void NoteNotStored(Omissions& omissions, std::string_view shownPart) {
+  if (omissions.shown.size() < kLinesShown) omissions.shown.push_back(Shown(shownPart));
+  ++omissions.notStored;
+}
+
+// What the person is told about the lines a save left out: how many, the
+// first few (the path of a digest line, a comment whole), and why.
+std::string NotStoredText(const std::string& path, ListLayout layout, const Omissions& omissions) {
+  const std::uint64_t count = omissions.notStored;
+  std::string text = path + ": " + std::to_string(count) +
+                     (count == 1 ? " line was not stored, as a list file cannot hold it:"
+                                 : " lines were not stored, as a list file cannot hold them:");
+  for (const std::string& line : omissions.shown) text += "\n" + line;
+  if (count > omissions.shown.size()) text += "\nand " + std::to_string(count - omissions.shown.size()) + " more";
+  const std::string longest = std::to_string(kLongestListLine);
+  if (layout != ListLayout::Provendex) {
+    return text + "\nIn an md5sum list a name may not hold the byte 0x1A, a digest must be 32 hexadecimal "
+                  "digits, and a line may not be longer than " + longest + " characters.";
+  }
+  return text + "\nA name in a list file may not hold a line feed, a carriage return or the byte 0x1A, "
+                "and a line may not be longer than " + longest + " characters.";
+}
+
+std::string NotReadableText(const std::string& path, std::uint64_t count) {
+  return path + ": " + std::to_string(count) +
+         (count == 1 ? " file could not be read and is not in the list"
+                     : " files could not be read and are not in the list");
+}
+
+// Where written paths are made relative to.
+struct WriteBase {
+  std::string folder;
+  std::string drive;
+  PathRules rules;
+};
+
+// A digest line of the list as a GNU or BSD line, or nothing (and why, in
+// `omissions`) when that layout cannot hold it.
+std::optional<std::string> ForeignLine(std::string_view line, ListLayout layout, const WriteBase& base,
+                                       Omissions& omissions) {
+  const std::string_view digest = LineDigest(line);
+  if (digest == kErrorText) {
+    ++omissions.notReadable;
+    return std::nullopt;
+  }
+  const std::string name = WrittenPath(LinePath(line), base.folder, base.drive, base.rules);
+  std::optional<std::string> written;
+  // A name is escaped in these layouts, but 0x1A would still end the file
+  // for a reader that takes it as the end, as the program's own lists do.
+  if (name.find('\x1A') == std::string::npos) {
+    written = layout == ListLayout::Bsd ? FormatBsdLine(digest, name) : FormatGnuLine(digest, name);
+  }
+  if (!written || written->size() > kLongestListLine) {
+    NoteNotStored(omissions, LinePath(line));
+    return std::nullopt;
+  }
+  return written;
+}
+
+// Hands every line the layout can hold, with its line end, to `write`.
+bool WriteLines(const DigestDocument& doc, ListLayout layout, const WriteBase& base,
+                const std::function<bool(std::string_view)>& write, Omissions& omissions) {
+  constexpr std::size_t kColumnsBeforePath = kPathColumn - 1;
+  // md5sum writes line feeds alone; the program's own lists end in CR LF.
+  const std::string_view lineEnd = layout == ListLayout::Provendex ? "\r\n" : "\n";
+  std::string text;
+  for (int index = 0; index < doc.Count(); ++index) {
+    const std::string_view line = doc.Line(index);
+    text.clear();
+    if (IsCommentLine(line)) {
+      text.append(line);
+    } else if (layout != ListLayout::Provendex) {
+      std::optional<std::string> written = ForeignLine(line, layout, base, omissions);
+      if (!written) continue;
+      text = std::move(*written);
+    } else {
+      text.append(line, 0, kColumnsBeforePath);
+      text.append(WrittenPath(LinePath(line), base.folder, base.drive, base.rules));
+    }
+    // An escaped GNU or BSD line holds no line break; any other line must
+    // hold none of itself.
+    if (!Storable(text)) {
+      NoteNotStored(omissions, IsCommentLine(line) ? line : LinePath(line));
+      continue;
+    }
+    text.append(lineEnd);
+    if (!write(text)) return false;
+  }
+  return true;
+}
+
+void TellOmissions(DigestDocument& doc, const std::string& path, ListLayout layout, const Omissions& omissions) {
+  if (omissions.notReadable > 0) {
+    doc.Report().linesNotStored += omissions.notReadable;
+    doc.Front().InformationBox(NotReadableText(path, omissions.notReadable), doc.ApplicationTitle());
+  }
+  if (omissions.notStored > 0) {
+    doc.Report().linesNotStored += omissions.notStored;
+    doc.Front().InformationBox(NotStoredText(path, layout, omissions), doc.ApplicationTitle());
+  }
+}
+
+WriteBase WriteBaseOf(const std::string& basePath, PathRules rules) {
+  std::string folder = DirectoryPart(basePath, rules);
+  // The drive of the list's own path, as the reader takes it: for a list
+  // directly below a server name ("\\srv\x.md5") that of its folder would
+  // differ, and a path written against it would read back as another.
+  std::string drive = DrivePart(basePath, rules);
+  return {std::move(folder), std::move(drive), rules};
+}
+
+}  // namespace
+
+bool DigestDocument::SaveDigestList(const std::string& path, const std::string& basePath,
+                                    bool clearMarkers) {
+  // Before anything is opened: the batch mode clears the markers even when
+  // the file then cannot be written.
+  if (clearMarkers) ClearAllMarkers();
+
+  // Lists read against a base folder are written against it too, so that
+  // their names keep the form they had.
+  const std::string baseFolder = AsDirectoryPart(options_.listBaseFolder, options_.pathRules);
+  const std::string& base = !basePath.empty() ? basePath : !baseFolder.empty() ? baseFolder : path;
+  const WriteBase writeBase = WriteBaseOf(base, options_.pathRules);
+  FileReplacement file(path);
+  const bool begun = file.Begin();
+  ShowNotice(*this, file);
+  if (!begun) return false;
+
+  Omissions omissions;
+  const auto append = [&file](std::string_view text) { return file.Append(text); };
+  if (!WriteLines(*this, listLayout_, writeBase, append, omissions)) return false;
+  const bool saved = file.Commit();
+  ShowNotice(*this, file);
+  if (!saved) return false;
+  TellOmissions(*this, path, listLayout_, omissions);
+  return true;
+}
+
+bool DigestDocument::WriteDigestList(ListLayout layout, const std::string& basePath, const std::string& shownName,
+                                     const std::function<bool(std::string_view)>& write) {
+  Omissions omissions;
+  const bool written = WriteLines(*this, layout, WriteBaseOf(basePath, options_.pathRules), write, omissions);
+  TellOmissions(*this, shownName, layout, omissions);
+  return written;
+}
+
+}  // namespace provendex

@@ -1,0 +1,64 @@
+// Writing a file's new content so that the file the user has stays whole,
+// and stays that file, until the new content is complete and on disk. See the
+// top of file_replacement.cpp for how.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "provendex/side_file.h"
+
+namespace provendex {
+
+// The name of the copy of a list's old content kept while the list is
+// rewritten in place. A save killed in that moment leaves it behind.
+std::string BackupPathOf(const std::string& target);
+
+class FileReplacement {
+ public:
+  explicit FileReplacement(std::string path);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Prepares the write. False when the target may not be written: the path is
+  // empty, its folder is missing or takes no new file, or it exists and is not
+  // a regular file or is write-protected. Root passes every access() test, so
+  // a target with no write bit for anyone counts as write-protected for every
+  // user alike.
+  bool Begin();
+  // Adds bytes to the new content; they are written out in large chunks.
+  bool Append(std::string_view bytes);
+  // Writes the rest, syncs it to disk and puts the new content in the
+  // target's place. False when any of that failed; the target is then as it
+  // was (the notice says otherwise, should even restoring it have failed).
+  bool Commit();
+
+  // What the person should be told beyond the save's success or failure: a
+  // backup left by an interrupted save, why a save was refused, where the old
+  // content is kept. Empty when there is nothing more to tell; taking it
+  // empties it.
+  std::string TakeNotice();
+
+ private:
+  void AddNotice(const std::string& text);
+  bool WriteOut();
+  bool ReplaceInPlace();
+  bool KeepOldContentAside(int target, off_t oldSize);
+  bool RestoreOldContent(int target, off_t oldSize);
+
+  std::string path_;
+  std::string target_;  // path_ with a symbolic link followed
+  std::string backup_;
+  struct stat existing_ {};
+  bool exists_ = false;
+  bool renameKeepsIdentity_ = false;
+  SideFile content_;
+  std::string pending_;
+  std::string notice_;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
+}  // namespace provendex
