@@ -168,6 +168,9 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   }
   if (parsed.operands.empty()) return VerbUsageError("record", "no file or folder named");
   const auto output = parsed.values.find("--output");
+  if (output != parsed.values.end() && output->second.empty()) {
+    return VerbUsageError("record", "the name of the list after -o is empty");
+  }
   const std::string list = output != parsed.values.end() ? output->second : DefaultListFor(parsed.operands);
   if (list.empty()) {
     return VerbUsageError("record", "name the list with -o LIST (only one folder has a list of its own name)");

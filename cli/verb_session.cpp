@@ -109,7 +109,7 @@ void TellLeftForLinesNotUnderstood(const std::string& listPath) {
   std::fprintf(stderr, "provendex-cli: %s\n", LeftForLinesNotUnderstoodText(listPath).c_str());
 }
 
-bool ListOpens(const std::string& listPath) {
+std::string ListOpenProblem(const std::string& listPath) {
   // Opened as the readers open a list: never blocking on a FIFO or device,
   // and only a regular file counts.
   const int fd = ::open(listPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -118,11 +118,17 @@ bool ListOpens(const std::string& listPath) {
     struct stat status {};
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     ::close(fd);
-    if (regular) return true;
+    if (regular) return {};
     reason = "not a regular file";
   }
   if (listPath.empty()) reason = "empty name";
-  std::fprintf(stderr, "provendex-cli: cannot open list %s: %s\n", listPath.c_str(), reason);
+  return "cannot open list " + listPath + ": " + reason;
+}
+
+bool ListOpens(const std::string& listPath) {
+  const std::string problem = ListOpenProblem(listPath);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "provendex-cli: %s\n", problem.c_str());
   return false;
 }
 

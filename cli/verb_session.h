@@ -76,5 +76,8 @@ void TellLeftForLinesNotUnderstood(const std::string& listPath);
 // Whether the list can be opened for reading; when not, says so on standard
 // error with the reason, naming the list as `listPath` gives it.
 bool ListOpens(const std::string& listPath);
+// The same without saying it: "cannot open list LIST: REASON", or empty
+// when it opens.
+std::string ListOpenProblem(const std::string& listPath);
 
 }  // namespace provendex::cli

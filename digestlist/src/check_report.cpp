@@ -72,7 +72,8 @@ std::string CheckRecordLine(const CheckReport& report, std::time_t when, std::st
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   std::string line = "# Checked ";
   line.append(moment).append(" by Provendex ").append(version);
-  line.append(": ").append(std::to_string(report.FilesChecked())).append(" files, ");
+  const std::uint64_t files = report.FilesChecked();
+  line.append(": ").append(std::to_string(files)).append(files == 1 ? " file, " : " files, ");
   line.append(std::to_string(report.changed)).append(" changed, ");
   line.append(std::to_string(report.missing)).append(" missing, ");
   line.append(std::to_string(report.unreadable)).append(" unreadable, ");
