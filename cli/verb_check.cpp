@@ -40,7 +40,7 @@ const char* TagOf(CheckOutcome outcome) {
 }
 
 // `namesFolder` is the folder the list's names are relative to: each path is
-// printed as the list names it.
+// printed relative to it where the file lies below it, one finding a line.
 void PrintText(const CheckReport& report, const std::string& namesFolder) {
   for (const CheckFinding& finding : report.findings) {
     PrintTagged(TagOf(finding.outcome), PathRelativeTo(finding.path, namesFolder));
