@@ -115,15 +115,29 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   TellUnlistedFolders(report, namesFolder);
   std::fprintf(stderr, "%s\n", Summary(report, understanding.linesNotUnderstood, list).c_str());
 
-  const int status = report.HasProblems() || understanding.linesNotUnderstood > 0 ? kVerbProblems : kVerbClean;
+  const bool allRead = understanding.linesNotUnderstood == 0 && !understanding.notReadToEnd;
+  const int status = report.HasProblems() || !allRead ? kVerbProblems : kVerbClean;
   if (options.update) {
+    // The reader said where the list stopped; what follows would be lost.
+    if (understanding.notReadToEnd) {
+      TellLeftForNotReadToEnd(list);
+      return kVerbFailed;
+    }
     // As the modes do: the write-back would drop those lines for good.
     if (understanding.linesNotUnderstood > 0) {
       TellLeftForLinesNotUnderstood(list);
       return kVerbFailed;
     }
     KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
-    doc->AddCommentLine(CheckRecordLine(report, std::time(nullptr), PROVENDEX_RECORD_VERSION));
+    // Every check leaves its record in an md5sum list, also a second one
+    // within the same second; the program's own layout keeps one comment
+    // of a text.
+    const std::string record = CheckRecordLine(report, std::time(nullptr), PROVENDEX_RECORD_VERSION);
+    if (doc->CurrentListLayout() == ListLayout::Provendex) {
+      doc->AddCommentLine(record);
+    } else {
+      doc->AppendCommentLine(record);
+    }
     if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
       std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
       return kVerbFailed;
