@@ -356,20 +356,15 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     doc.Front().ProcessPendingMessages();
   }
 
-  // A list not read to its end is never written back: what was not read
-  // would be lost from it.
-  const bool readWhole = reader.ReadError() == 0 && reader.EndOfFileByteLine() == 0;
-  if (!readWhole) doc.Report().listsNotReadToEnd++;
-  if (reader.ReadError() != 0) {
-    doc.Report().listOpenFailures++;
-    doc.Front().InformationBox(ReadErrorText(path, reader.ReadError()), doc.ApplicationTitle());
-  } else if (reader.EndOfFileByteLine() != 0) {
-    doc.Front().InformationBox(EndedByEndOfFileByteText(path, reader.EndOfFileByteLine()),
-                               doc.ApplicationTitle());
-  }
-  // A read cancelled or cut short part-way does not make the list current:
-  // a later Save would write the part that was read over the whole file.
-  if (!doc.CancelRequested() && readWhole) {
+  // A list not read to its end is never written back by a mode or verb:
+  // what was not read would be lost from it.
+  const bool readFailed = reader.ReadError() != 0;
+  if (readFailed || reader.EndOfFileByteLine() != 0) doc.Report().listsNotReadToEnd++;
+  // A read cancelled or failed part-way does not make the list current: a
+  // later Save would write the part that was read over the whole file. One
+  // that a 0x1A ended, as its layout says, does, and the window's person is
+  // told what was left unread, as of lines not understood.
+  if (!doc.CancelRequested() && !readFailed) {
     doc.SetStatusText("Finished : " + path);
     doc.SetCurrentFile(path);
     doc.SetListLayout(format.layout);
@@ -382,7 +377,14 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     if (linesTaken == 0) doc.Report().listOpenFailures++;
     doc.Front().InformationBox(notUnderstood.Text(path), doc.ApplicationTitle());
   }
-  return reader.ReadError() == 0;
+  if (readFailed) {
+    doc.Report().listOpenFailures++;
+    doc.Front().InformationBox(ReadErrorText(path, reader.ReadError()), doc.ApplicationTitle());
+  } else if (reader.EndOfFileByteLine() != 0) {
+    doc.Front().InformationBox(EndedByEndOfFileByteText(path, reader.EndOfFileByteLine()),
+                               doc.ApplicationTitle());
+  }
+  return !readFailed;
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ std::string NotStoredText(const std::string& path, ListLayout layout, const Omis
                   "and a line may not be longer than " + longest + " characters.";
   }
   return text + "\nA name in a list file may not hold a line feed, a carriage return or the byte 0x1A, "
-                "and a line may not be longer than " + longest + " characters.";
+                "a digest line must have the columns of the layout, and a line may not be longer than " +
+         longest + " characters.";
 }
 
 std::string NotReadableText(const std::string& path, std::uint64_t count) {
@@ -143,6 +144,12 @@ bool WriteLines(const DigestDocument& doc, ListLayout layout, const WriteBase& b
       std::optional<std::string> written = ForeignLine(line, layout, base, omissions);
       if (!written) continue;
       text = std::move(*written);
+    } else if (!HasProvendexLayout(line)) {
+      // Its columns would not read back as a digest line (a timestamp text
+      // given to StoreEntry that no locale writes): the reading would not
+      // understand it.
+      NoteNotStored(omissions, LinePath(line));
+      continue;
     } else {
       text.append(line, 0, kColumnsBeforePath);
       text.append(WrittenPath(LinePath(line), base.folder, base.drive, base.rules));
