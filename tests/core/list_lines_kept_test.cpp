@@ -292,8 +292,14 @@ TEST_F(ListLinesKeptTest, AByte1AInTheProgramsOwnListWithMoreAfterItRefusesTheWr
   EXPECT_NE(check.err.find("x.md5: the byte 0x1A on line 11 ends the list; what follows it was not read"),
             std::string::npos)
       << check.err;
+  // Reading only, it is read up to the 0x1A, and the status says not all.
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"check", "--update", "x.md5"}, {"recalc", "x.md5"}}) {
+       {std::vector<std::string>{"x.md5"}, {"recalc_so", "x.md5"}, {"export", "x.md5"}}) {
+    SCOPED_TRACE(arguments[0]);
+    EXPECT_EQ(Run(arguments).status, 1);
+  }
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"check", "--update", "x.md5"}, {"recalc", "x.md5"}, {"record", "-o", "x.md5", "f0"}}) {
     SCOPED_TRACE(arguments[0]);
     const ToolRun run = Run(arguments);
     EXPECT_EQ(run.status, 2) << run.err;
