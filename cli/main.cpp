@@ -30,7 +30,7 @@ constexpr int kExitListFailed = 2;    // a list not opened or not written; bad a
 int ExitStatus(const provendex::RunReport& report) {
   if (report.listOpenFailures > 0 || report.listSaveFailures > 0) return kExitListFailed;
   if (report.changedLines > 0 || report.errorLines > 0 || report.linesNotUnderstood > 0 ||
-      report.linesNotStored > 0 || !report.unlistedFolders.empty()) {
+      report.linesNotStored > 0 || report.listsNotReadToEnd > 0 || !report.unlistedFolders.empty()) {
     return kExitFilesChanged;
   }
   return kExitClean;

@@ -100,15 +100,29 @@ std::string Summary(const CheckReport& report, std::uint64_t linesNotUnderstood,
 // Writes the list back with the check record at its end; returns the exit
 // status it adds and, when the list was not written, `error` says why.
 int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& report, const std::string& list,
-               const std::string& absoluteList, std::uint64_t linesNotUnderstood, std::string& error) {
+               const std::string& absoluteList, const ListUnderstanding& understanding, std::string& error) {
+  // The reader said where the list stopped; what follows would be lost.
+  if (understanding.notReadToEnd) {
+    TellLeftForNotReadToEnd(list);
+    error = LeftForNotReadToEndText(list);
+    return kVerbFailed;
+  }
   // As the modes do: the write-back would drop those lines for good.
-  if (linesNotUnderstood > 0) {
+  if (understanding.linesNotUnderstood > 0) {
     TellLeftForLinesNotUnderstood(list);
     error = LeftForLinesNotUnderstoodText(list);
     return kVerbFailed;
   }
   KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList);
-  doc.AddCommentLine(CheckRecordLine(report, std::time(nullptr), PROVENDEX_RECORD_VERSION));
+  // Every check leaves its record in an md5sum list, also a second one
+  // within the same second; the program's own layout keeps one comment
+  // of a text.
+  const std::string record = CheckRecordLine(report, std::time(nullptr), PROVENDEX_RECORD_VERSION);
+  if (doc.CurrentListLayout() == ListLayout::Provendex) {
+    doc.AddCommentLine(record);
+  } else {
+    doc.AppendCommentLine(record);
+  }
   if (!doc.SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
     error = "Unable to save digest list to " + list + ".";
     std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
@@ -157,11 +171,11 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   TellUnlistedFolders(report, namesFolder);
   std::fprintf(stderr, "%s\n", Summary(report, understanding.linesNotUnderstood, list).c_str());
 
-  int status = report.HasProblems() || understanding.linesNotUnderstood > 0 ? kVerbProblems : kVerbClean;
+  const bool allRead = understanding.linesNotUnderstood == 0 && !understanding.notReadToEnd;
+  int status = report.HasProblems() || !allRead ? kVerbProblems : kVerbClean;
   std::string error;
   if (options.update) {
-    const int updated =
-        UpdateList(session, *doc, report, list, absoluteList, understanding.linesNotUnderstood, error);
+    const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, error);
     status = std::max(status, updated);
   }
   if (options.json) {

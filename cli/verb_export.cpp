@@ -49,7 +49,9 @@ int ExportVerb(const std::vector<std::string>& arguments) {
   // A failed write is said once, with its reason, when the verb ends.
   if (!doc.WriteDigestList(layout, list, list, WriteToStandardOutput)) return kExitFailed;
   const RunReport& report = doc.Report();
-  return report.linesNotStored > 0 || report.linesNotUnderstood > 0 ? kExitLinesLeftOut : kExitClean;
+  // What a 0x1A left unread is not in the export either, and was said not to be.
+  const bool leftOut = report.linesNotStored > 0 || report.linesNotUnderstood > 0 || report.listsNotReadToEnd > 0;
+  return leftOut ? kExitLinesLeftOut : kExitClean;
 }
 
 }  // namespace provendex::cli

@@ -109,6 +109,10 @@ void TellLeftForLinesNotUnderstood(const std::string& listPath) {
   std::fprintf(stderr, "provendex-cli: %s\n", LeftForLinesNotUnderstoodText(listPath).c_str());
 }
 
+void TellLeftForNotReadToEnd(const std::string& listPath) {
+  std::fprintf(stderr, "provendex-cli: %s\n", LeftForNotReadToEndText(listPath).c_str());
+}
+
 std::string ListOpenProblem(const std::string& listPath) {
   // Opened as the readers open a list: never blocking on a FIFO or device,
   // and only a regular file counts.

@@ -116,6 +116,7 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
     }
     const std::uint64_t notUnderstoodBefore = doc.Report().linesNotUnderstood;
     const std::uint64_t refusedBefore = doc.Report().listsOfAnotherDigest;
+    const std::uint64_t cutShortBefore = doc.Report().listsNotReadToEnd;
     doc.OpenDigestFile(path, mode.updateMode);
     if (!mode.batch) continue;
     // A list of another digest was refused, and said to be: writing it back
@@ -124,6 +125,14 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
     // A list whose reading was cancelled part-way is not written back: the
     // lines not yet read would be lost from it.
     if (doc.CancelRequested()) break;
+    // Nor is one whose reading stopped before its end (a read error, a
+    // 0x1A with more after it): the rest would be lost.
+    if (doc.Report().listsNotReadToEnd > cutShortBefore) {
+      doc.Report().listSaveFailures++;
+      doc.Front().InformationBox(LeftForNotReadToEndText(path), doc.ApplicationTitle());
+      doc.SetCurrentFile("");
+      continue;
+    }
     // Nor is one with lines the reader could not take: the write-back would
     // drop them. The person decides what they are worth.
     if (doc.Report().linesNotUnderstood > notUnderstoodBefore) {

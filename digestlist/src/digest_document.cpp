@@ -516,6 +516,11 @@ void DigestDocument::AddCommentLine(const std::string& text) {
   SetSelected(Count() - 1, true);
 }
 
+void DigestDocument::AppendCommentLine(const std::string& text) {
+  AppendLine(text);
+  SetSelected(Count() - 1, true);
+}
+
 void DigestDocument::ReprocessEntry(int index, bool updateMode) {
   if (index < 0 || index >= Count()) return;
   if (IsCommentLine(Line(index))) return;

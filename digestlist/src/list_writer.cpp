@@ -25,13 +25,17 @@ void ShowNotice(DigestDocument& doc, FileReplacement& file) {
 }
 
 // Whether a written line reads back as itself. A line feed or carriage
-// return would split or change it, 0x1A would end the file there and a NUL
-// would cut it short; a longer line would not be read at all. Every byte is
-// looked at without branching, which the compiler vectorises.
-bool Storable(std::string_view line) {
+// return would split or change it and a NUL would cut it short; a longer
+// line would not be read at all. In the program's own layout 0x1A would end
+// the file there; a GNU or BSD list is read as md5sum reads it, where 0x1A
+// is a byte like any other. Every byte is looked at without branching, which
+// the compiler vectorises.
+bool Storable(std::string_view line, ListLayout layout) {
   if (line.size() > kLongestListLine) return false;
+  // Outside the program's own layout the test for a line feed stands in for it.
+  const char endOfFileByte = layout == ListLayout::Provendex ? '\x1A' : '\n';
   bool special = false;
-  for (const char c : line) special |= c == '\n' || c == '\r' || c == '\x1A' || c == '\0';
+  for (const char c : line) special |= c == '\n' || c == '\r' || c == endOfFileByte || c == '\0';
   return !special;
 }
 
@@ -84,11 +88,12 @@ std::string NotStoredText(const std::string& path, ListLayout layout, const Omis
   if (count > omissions.shown.size()) text += "\nand " + std::to_string(count - omissions.shown.size()) + " more";
   const std::string longest = std::to_string(kLongestListLine);
   if (layout != ListLayout::Provendex) {
-    return text + "\nIn an md5sum list a name may not hold the byte 0x1A, a digest must be 32 hexadecimal "
-                  "digits, and a line may not be longer than " + longest + " characters.";
+    return text + "\nIn an md5sum list a name may not hold a NUL, a digest must be 32 hexadecimal digits, "
+                  "and a line may not be longer than " + longest + " characters.";
   }
   return text + "\nA name in a list file may not hold a line feed, a carriage return or the byte 0x1A, "
-                "and a line may not be longer than " + longest + " characters.";
+                "a digest line must have the columns of the layout, and a line may not be longer than " +
+         longest + " characters.";
 }
 
 std::string NotReadableText(const std::string& path, std::uint64_t count) {
@@ -114,12 +119,8 @@ std::optional<std::string> ForeignLine(std::string_view line, ListLayout layout,
     return std::nullopt;
   }
   const std::string name = WrittenPath(LinePath(line), base.folder, base.drive, base.rules);
-  std::optional<std::string> written;
-  // A name is escaped in these layouts, but 0x1A would still end the file
-  // for a reader that takes it as the end, as the program's own lists do.
-  if (name.find('\x1A') == std::string::npos) {
-    written = layout == ListLayout::Bsd ? FormatBsdLine(digest, name) : FormatGnuLine(digest, name);
-  }
+  const std::optional<std::string> written =
+      layout == ListLayout::Bsd ? FormatBsdLine(digest, name) : FormatGnuLine(digest, name);
   if (!written || written->size() > kLongestListLine) {
     NoteNotStored(omissions, LinePath(line));
     return std::nullopt;
@@ -143,13 +144,19 @@ bool WriteLines(const DigestDocument& doc, ListLayout layout, const WriteBase& b
       std::optional<std::string> written = ForeignLine(line, layout, base, omissions);
       if (!written) continue;
       text = std::move(*written);
+    } else if (!HasProvendexLayout(line)) {
+      // Its columns would not read back as a digest line (a timestamp text
+      // given to StoreEntry that no locale writes): the reading would not
+      // understand it.
+      NoteNotStored(omissions, LinePath(line));
+      continue;
     } else {
       text.append(line, 0, kColumnsBeforePath);
       text.append(WrittenPath(LinePath(line), base.folder, base.drive, base.rules));
     }
     // An escaped GNU or BSD line holds no line break; any other line must
     // hold none of itself.
-    if (!Storable(text)) {
+    if (!Storable(text, layout)) {
       NoteNotStored(omissions, IsCommentLine(line) ? line : LinePath(line));
       continue;
     }

@@ -289,14 +289,15 @@ TEST_F(Md5sumListTest, TheMd5sumTypeKeepsABsdListInItsTagForm) {
 TEST_F(Md5sumListTest, LinesAnMd5sumListCannotHoldAreNamed) {
   DigestDocument doc(front_, Options());
   doc.StoreEntry(At("a"), kFixedTimestamp, kAbcDigest);
-  doc.StoreEntry(At("b\x1A" "c"), kFixedTimestamp, kAbcDigest);  // 0x1A would end the file for some readers
+  doc.StoreEntry(At("b\x1A" "c"), kFixedTimestamp, kAbcDigest);  // a byte like any other to md5sum
   doc.StoreEntry(At("d"), kFixedTimestamp, std::string(32, 'z'));
+  doc.StoreEntry(At("e"), kFixedTimestamp, std::string(32, 'y'));
   doc.SetListLayout(ListLayout::Gnu);
   ASSERT_TRUE(doc.SaveDigestList(At("x.md5"), "", false));
-  EXPECT_EQ(ReadBytes(At("x.md5")), kAbcDigest + "  a\n");
+  EXPECT_EQ(ReadBytes(At("x.md5")), kAbcDigest + "  a\n" + kAbcDigest + "  b\x1A" "c\n");
   ASSERT_EQ(front_.boxes.size(), 1u);
   EXPECT_TRUE(front_.boxes[0].text.starts_with(At("x.md5") + ": 2 lines were not stored, as a list file cannot hold them:\n" +
-                                               At("b\\x1Ac") + "\n" + At("d") + "\n"))
+                                               At("d") + "\n" + At("e") + "\n"))
       << front_.boxes[0].text;
   EXPECT_EQ(doc.Report().linesNotStored, 2u);
 }

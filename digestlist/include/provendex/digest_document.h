@@ -79,6 +79,11 @@ struct RunReport {
   std::uint64_t linesNotUnderstood = 0;
   // Lines a save left out because a list file cannot hold them.
   std::uint64_t linesNotStored = 0;
+  // Lists whose reading stopped before their last byte: a read failed (such
+  // a list is also counted in listOpenFailures), or a 0x1A ended a list of
+  // the program's own layout with more after it. They are never written
+  // back.
+  std::uint64_t listsNotReadToEnd = 0;
   // Every folder a walk could not list, in the order met; the files below
   // them are in no line.
   std::vector<UnlistedFolder> unlistedFolders;
@@ -173,6 +178,9 @@ class DigestDocument {
   void StoreEntry(const std::string& path, std::string_view timestampText,
                   std::string_view digestText);
   void AddCommentLine(const std::string& text);
+  // Appends the comment line and selects it, also when an equal one is in
+  // the list already: an md5sum list keeps every comment it has.
+  void AppendCommentLine(const std::string& text);
   void ReprocessEntry(int index, bool updateMode);
   void ReprocessAll(bool updateMode);
   void ClearMarker(int index);
