@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +210,15 @@ TEST_F(UnreadableFilesTest, AFileWhoseReadFailsPartWayIsUnreadableAndKeepsItsDig
   }
   // Read whole, the file is as recorded.
   EXPECT_EQ(Run("", {"check", "l.md5"}).status, 0);
+}
+
+TEST_F(UnreadableFilesTest, RecordNamesTheReasonOfAFileItCannotRead) {
+  Write("c/photos/a", "abc");
+  ASSERT_EQ(::mkfifo(At("c/photos/pipe").c_str(), 0600), 0);
+  const CliRun record = Run("", {"record", "photos"});
+  EXPECT_EQ(record.status, 1) << record.err;
+  EXPECT_NE(record.err.find("provendex-cli: cannot be read: photos/pipe: not a regular file\n"), std::string::npos)
+      << record.err;
 }
 
 // --- The kernel's pseudo-files and folders -----------------------------------------
