@@ -79,7 +79,13 @@ int main(int argc, char** argv) {
   // the command line of the desktop program.
   if (argc >= 2) {
     if (const provendex::cli::VerbMain verb = provendex::cli::FindVerb(argv[1])) {
-      return provendex::cli::WithStandardOutputChecked(verb(std::vector<std::string>(argv + 2, argv + argc)));
+      try {
+        return provendex::cli::WithStandardOutputChecked(verb(std::vector<std::string>(argv + 2, argv + argc)));
+      } catch (const provendex::ShortOfResourcesError& error) {
+        // Nothing was written: the write-back comes after the reading.
+        std::fprintf(stderr, "provendex-cli: %s\n", error.what());
+        return kExitListFailed;
+      }
     }
   }
 
@@ -111,6 +117,10 @@ int main(int argc, char** argv) {
   int failure = kExitClean;
   try {
     provendex::ProcessCommandLine(doc, arguments.operands);
+  } catch (const provendex::ShortOfResourcesError& error) {
+    // A list half checked would read as a verdict on the files left out.
+    std::fprintf(stderr, "provendex-cli: %s\n", error.what());
+    return kExitListFailed;
   } catch (const std::exception& error) {
     // What the window's event loop shows in an error box; the run ends here.
     std::fprintf(stderr, "provendex-cli: %s\n", error.what());

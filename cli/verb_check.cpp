@@ -140,6 +140,15 @@ void TellUnlistedFolders(const CheckReport& report, const std::string& namesFold
   }
 }
 
+// Why each file that exists could not be read, where that is known.
+void TellUnreadableFiles(const CheckReport& report, const std::string& namesFolder) {
+  for (const CheckFinding& finding : report.findings) {
+    if (finding.outcome != CheckOutcome::Unreadable || finding.reason.empty()) continue;
+    std::fprintf(stderr, "provendex-cli: cannot read file %s: %s\n",
+                 PathRelativeTo(finding.path, namesFolder).c_str(), finding.reason.c_str());
+  }
+}
+
 // Checks one list; returns its exit status.
 int CheckList(VerbSession& session, const std::string& list, const CheckOptions& options) {
   if (const std::string problem = ListOpenProblem(list); !problem.empty()) {
@@ -168,6 +177,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   }
   if (!options.json) PrintText(report, namesFolder);
   FlushStandardOutput();
+  TellUnreadableFiles(report, namesFolder);
   TellUnlistedFolders(report, namesFolder);
   std::fprintf(stderr, "%s\n", Summary(report, understanding.linesNotUnderstood, list).c_str());
 

@@ -153,7 +153,11 @@ void TellUnreadFiles(const CheckReport& report, const std::string& list) {
         std::fprintf(stderr, "provendex-cli: missing: %s\n", path.c_str());
         break;
       case CheckOutcome::Unreadable:
-        std::fprintf(stderr, "provendex-cli: cannot be read: %s\n", path.c_str());
+        if (finding.reason.empty()) {
+          std::fprintf(stderr, "provendex-cli: cannot be read: %s\n", path.c_str());
+        } else {
+          std::fprintf(stderr, "provendex-cli: cannot be read: %s: %s\n", path.c_str(), finding.reason.c_str());
+        }
         break;
       default:
         break;

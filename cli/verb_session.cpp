@@ -17,6 +17,7 @@ namespace provendex::cli {
 
 VerbSession::VerbSession(bool quiet, std::string listBaseFolder)
     : front_(/*showProgress=*/!quiet && ::isatty(STDERR_FILENO)) {
+  front_.LeaveFilesNotReadToTheCaller();
   options_.listBaseFolder = std::move(listBaseFolder);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace provendex {
@@ -21,14 +22,14 @@ void CheckReport::Note(CheckOutcome outcome, std::string path, std::string reaso
   findings.push_back({outcome, std::move(path), std::move(reason)});
 }
 
-void CheckReport::NoteFile(CheckOutcome outcome, const std::string& path) {
+void CheckReport::NoteFile(CheckOutcome outcome, const std::string& path, std::string reason) {
   ++filesDigested;
   // The usual outcome is counted without a copy of a path that is not kept.
   if (outcome == CheckOutcome::Unchanged && !keepUnchanged) {
     ++unchanged;
     return;
   }
-  Note(outcome, path);
+  Note(outcome, path, std::move(reason));
 }
 
 void CheckReport::NoteUnlistedFolder(std::string path, std::string reason) {

@@ -68,6 +68,7 @@ struct Omissions {
   std::uint64_t notStored = 0;           // lines the layout cannot hold
   std::vector<std::string> shown;        // the first few of them, as shown
   std::uint64_t notReadable = 0;         // GNU and BSD: files with the error text
+  std::uint64_t keptRecorded = 0;        // of those, written with the digest recorded before
 };
 
 constexpr std::size_t kLinesShown = 5;
@@ -102,6 +103,12 @@ std::string NotReadableText(const std::string& path, std::uint64_t count) {
                      : " files could not be read and are not in the list");
 }
 
+std::string KeptRecordedText(const std::string& path, std::uint64_t count) {
+  return path + ": " + std::to_string(count) +
+         (count == 1 ? " file could not be read; the digest recorded for it is kept"
+                     : " files could not be read; the digests recorded for them are kept");
+}
+
 // Where written paths are made relative to.
 struct WriteBase {
   std::string folder;
@@ -111,12 +118,18 @@ struct WriteBase {
 
 // A digest line of the list as a GNU or BSD line, or nothing (and why, in
 // `omissions`) when that layout cannot hold it.
-std::optional<std::string> ForeignLine(std::string_view line, ListLayout layout, const WriteBase& base,
-                                       Omissions& omissions) {
-  const std::string_view digest = LineDigest(line);
+std::optional<std::string> ForeignLine(const DigestDocument& doc, std::string_view line, ListLayout layout,
+                                       const WriteBase& base, Omissions& omissions) {
+  std::string_view digest = LineDigest(line);
   if (digest == kErrorText) {
-    ++omissions.notReadable;
-    return std::nullopt;
+    // These layouts have no error text: the digest recorded before keeps
+    // the file's record, where there is one.
+    digest = doc.RecordedDigestOfUnreadFile(LinePath(line));
+    if (digest.empty()) {
+      ++omissions.notReadable;
+      return std::nullopt;
+    }
+    ++omissions.keptRecorded;
   }
   const std::string name = WrittenPath(LinePath(line), base.folder, base.drive, base.rules);
   const std::optional<std::string> written =
@@ -141,7 +154,7 @@ bool WriteLines(const DigestDocument& doc, ListLayout layout, const WriteBase& b
     if (IsCommentLine(line)) {
       text.append(line);
     } else if (layout != ListLayout::Provendex) {
-      std::optional<std::string> written = ForeignLine(line, layout, base, omissions);
+      std::optional<std::string> written = ForeignLine(doc, line, layout, base, omissions);
       if (!written) continue;
       text = std::move(*written);
     } else if (!HasProvendexLayout(line)) {
@@ -167,6 +180,9 @@ bool WriteLines(const DigestDocument& doc, ListLayout layout, const WriteBase& b
 }
 
 void TellOmissions(DigestDocument& doc, const std::string& path, ListLayout layout, const Omissions& omissions) {
+  if (omissions.keptRecorded > 0) {
+    doc.Front().InformationBox(KeptRecordedText(path, omissions.keptRecorded), doc.ApplicationTitle());
+  }
   if (omissions.notReadable > 0) {
     doc.Report().linesNotStored += omissions.notReadable;
     doc.Front().InformationBox(NotReadableText(path, omissions.notReadable), doc.ApplicationTitle());

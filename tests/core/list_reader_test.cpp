@@ -319,11 +319,12 @@ TEST_F(ListFileTest, OpenDigestFileRedigestsEveryFileAgainstTheRecordedDigest) {
   EXPECT_EQ(doc.Line(1), Recorded(At("data/same.txt")));
   EXPECT_EQ(doc.Line(2), DigestLine(changedDigest, '*', kFixedTimestamp, At("data/changed.txt")));
   EXPECT_EQ(doc.Line(3), DigestLine(std::string(kErrorText), '*', kFixedTimestamp, At("data/missing.txt")));
-  // A folder is walked; its files had nothing recorded.
-  EXPECT_EQ(doc.Line(4), Recorded(At("data/folder/inside.txt")));
+  // A name the list records is a file: now a folder, it cannot be read, and
+  // nothing below it takes its place.
+  EXPECT_EQ(doc.Line(4), DigestLine(std::string(kErrorText), '*', kFixedTimestamp, At("data/folder")));
   EXPECT_EQ(doc.CurrentFile(), list);
-  EXPECT_EQ(doc.Report().changedLines, 2u);
-  EXPECT_EQ(doc.Report().errorLines, 1u);
+  EXPECT_EQ(doc.Report().changedLines, 3u);
+  EXPECT_EQ(doc.Report().errorLines, 2u);
 }
 
 // A command run from a pending message may start a second read; each read

@@ -230,7 +230,7 @@ TEST_F(Md5sumListTest, SaveWritesTheLayoutTheListWasReadIn) {
   }
 }
 
-TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndLeavesOutFilesThatCouldNotBeRead) {
+TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndTheRecordedDigestsOfFilesThatCouldNotBeRead) {
   Write("lists/a", "abc");
   Write("lists/changed", "abd");
   const std::string list =
@@ -239,10 +239,10 @@ TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndLeavesOutFilesThatCouldNotBeRead
   ProcessCommandLine(doc, {"provendex", "recalc", list});
   std::string changed;
   ASSERT_TRUE(FileDigestProvider().Digest(At("lists/changed"), changed));
-  EXPECT_EQ(ReadBytes(list), kAbcDigest + "  a\n" + changed + "  changed\n");
+  EXPECT_EQ(ReadBytes(list), kAbcDigest + "  a\n" + changed + "  changed\n" + kAbcDigest + "  gone\n");
   ASSERT_FALSE(front_.boxes.empty());
-  EXPECT_EQ(front_.boxes.back().text, list + ": 1 file could not be read and is not in the list");
-  EXPECT_EQ(doc.Report().linesNotStored, 1u);
+  EXPECT_EQ(front_.boxes.back().text, list + ": 1 file could not be read; the digest recorded for it is kept");
+  EXPECT_EQ(doc.Report().linesNotStored, 0u);
 }
 
 TEST_F(Md5sumListTest, SaveAsWritesTheChosenFileTypeAndKeepsItForTheNewCurrentFile) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "provendex/check_report.h"
@@ -59,6 +60,15 @@ class FolderLookAhead;
 class ListInsertError : public std::runtime_error {
  public:
   ListInsertError() : std::runtime_error("Unable to insert a line") {}
+};
+
+// Raised when the program runs short of file descriptors or memory while
+// it reads files. That is no fact about any file: the run stops there, and
+// no list is written back from it.
+class ShortOfResourcesError : public std::runtime_error {
+ public:
+  explicit ShortOfResourcesError(const std::string& reason)
+      : std::runtime_error("the work was stopped: " + reason + "; no list was written") {}
 };
 
 // What a run wrote, for a front end that reports it (the exit status of the
@@ -195,6 +205,11 @@ class DigestDocument {
   // Keeps the folder in the run's report and tells the front end.
   void TreeWalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber);
 
+  // The digest a line held before its file could not be read, for a
+  // layout with no error text to write in its place; empty when there was
+  // none (a new file, or one already unread).
+  std::string_view RecordedDigestOfUnreadFile(std::string_view path) const;
+
   // --- List files --------------------------------------------------------------
   void OpenDigestFile(const std::string& path, bool updateMode);
   bool OpenDigestFileLessProcessing(const std::string& path);
@@ -259,7 +274,15 @@ class DigestDocument {
   // folder is digested; with `mayBeFolder`, one that cannot be read and turns
   // out to be a folder is walked instead.
   void ProcessLongFile(const std::string& longPath, std::string_view expectedDigest, bool mayBeFolder);
+  // Whether `longPath` is a name the list records, or one given with a
+  // recorded digest: a file, whatever it is now. Such a name is never walked.
+  bool Recorded(const std::string& longPath, std::string_view expectedDigest) {
+    return !expectedDigest.empty() || FindEntry(longPath) != -1;
+  }
   void AnnounceLongPaths(std::vector<std::string> paths);
+  // Keeps (or forgets, once read) the digest recorded for a file that could
+  // not be read, for RecordedDigestOfUnreadFile.
+  void NoteRecordedDigest(const std::string& longPath, bool digested, int index, std::string_view expectedDigest);
   void NoteFileDone();
   void ReplaceLine(int index, std::string_view text);
   // Lines were removed: both indexes are rebuilt when next asked.
@@ -303,6 +326,9 @@ class DigestDocument {
   bool walkInLongForm_ = false;
   FolderLookAhead* folderAhead_ = nullptr;  // the innermost walk's, while it walks
   std::string fileLeftOutOfWalks_;
+  // Path -> the digest recorded for it, for each line now holding the error
+  // text that had a digest before.
+  std::unordered_map<std::string, std::string> recordedDigestsOfUnreadFiles_;
   int workDepth_ = 0;
   bool cancelRequested_ = false;
   bool digestAbandoned_ = false;  // the waiting hook stopped a digest for a Cancel
