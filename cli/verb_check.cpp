@@ -92,6 +92,8 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   const std::string absoluteList = AbsoluteListPath(list);
   const std::string namesFolder = session.NamesFolder(absoluteList);
   auto doc = session.NewDocument();
+  // An update is one writer's read, change and save of the list.
+  if (options.update && !doc->LockListForUpdate(absoluteList)) return kVerbFailed;
   doc->CheckReportOfWork().keepUnchanged = options.all;
   doc->OpenDigestFile(absoluteList, /*updateMode=*/false);
   // The reader has named the lines it could not take; a list of which it
@@ -125,7 +127,8 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
     KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
     doc->AddCommentLine(CheckRecordLine(report, std::time(nullptr), PROVENDEX_RECORD_VERSION));
     if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
-      std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
+      std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s. %s\n", list.c_str(),
+                   doc->SaveFailureCause().c_str());
       return kVerbFailed;
     }
     // The save has named each line it left out, as a list cannot hold it.
