@@ -185,6 +185,15 @@ std::string LockedTarget(const std::string& path) {
   return target;
 }
 
+// Without a person to ask, a writer waits for another one, and says so once;
+// the window does not wait.
+LockWait WaitingForWriters(DigestDocument& doc, const std::string& path, bool wait) {
+  return {wait, [&doc, path] {
+            doc.Front().InformationBox(path + " is being written by another process; waiting for it to finish.",
+                                       doc.ApplicationTitle());
+          }};
+}
+
 WriteBase WriteBaseOf(const std::string& basePath, PathRules rules) {
   std::string folder = DirectoryPart(basePath, rules);
   // The drive of the list's own path, as the reader takes it: for a list
@@ -205,11 +214,7 @@ bool DigestDocument::FailSave(std::string cause, bool writeProtection) {
 bool DigestDocument::LockListForUpdate(const std::string& path) {
   UnlockList();
   auto lock = std::make_unique<WritersLock>();
-  const LockWait wait{NobodyToAnswer(), [&] {
-                        Front().InformationBox(path + " is being written by another process; waiting for it to finish.",
-                                               ApplicationTitle());
-                      }};
-  switch (lock->Take(LockedTarget(path), wait)) {
+  switch (lock->Take(LockedTarget(path), WaitingForWriters(*this, path, NobodyToAnswer()))) {
     case WritersLock::Outcome::Busy:
       Front().InformationBox(path + " is being written by another process; it was left as it was.",
                              ApplicationTitle());
@@ -267,16 +272,11 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
   // for this save alone.
   WritersLock lockForThisSave;
   if (!writersLock_ || lockedList_ != path) {
-    const LockWait wait{NobodyToAnswer(), [&] {
-                          Front().InformationBox(
-                              path + " is being written by another process; waiting for it to finish.",
-                              ApplicationTitle());
-                        }};
-    switch (lockForThisSave.Take(LockedTarget(path), wait)) {
+    switch (lockForThisSave.Take(LockedTarget(path), WaitingForWriters(*this, path, NobodyToAnswer()))) {
       case WritersLock::Outcome::Busy:
         return FailSave("It is being written by another process; nothing was written.");
       case WritersLock::Outcome::Failed:
-        return FailSave("It cannot be locked: " + lockForThisSave.Problem() + "; the list was left as it was.");
+        return FailSave("It cannot be written: " + lockForThisSave.Problem() + "; the list was left as it was.");
       default:
         break;
     }
