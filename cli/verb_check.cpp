@@ -124,7 +124,7 @@ int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& rep
     doc.AppendCommentLine(record);
   }
   if (!doc.SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
-    error = "Unable to save digest list to " + list + ".";
+    error = "Unable to save digest list to " + list + ". " + doc.SaveFailureCause();
     std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
     return kVerbFailed;
   }
@@ -158,6 +158,8 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   const std::string absoluteList = AbsoluteListPath(list);
   const std::string namesFolder = session.NamesFolder(absoluteList);
   auto doc = session.NewDocument();
+  // An update is one writer's read, change and save of the list.
+  if (options.update && !doc->LockListForUpdate(absoluteList)) return kVerbFailed;
   doc->CheckReportOfWork().keepUnchanged = options.all;
   doc->OpenDigestFile(absoluteList, /*updateMode=*/false);
   // The reader has named the lines it could not take; a list of which it

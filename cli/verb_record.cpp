@@ -205,6 +205,9 @@ int RecordVerb(const std::vector<std::string>& arguments) {
 
   VerbSession session(parsed.Has("--quiet"));
   auto doc = session.NewDocument();
+  // Held to the end: a second record of the same list waits, then adds its
+  // lines to the list this one wrote, as a run after this one would.
+  if (!doc->LockListForUpdate(absoluteList)) return kVerbFailed;
   bool listExisted = false;
   if (!LoadExistingList(session, *doc, absoluteList, list, listExisted)) return kVerbFailed;
   if (format) doc->SetListLayout(*format);
@@ -228,7 +231,8 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   TellUnreadFiles(report, absoluteList);
   if (listExisted) KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
   if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
-    std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
+    std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s. %s\n", list.c_str(),
+                 doc->SaveFailureCause().c_str());
     return kVerbFailed;
   }
   // The save has named each line it left out, as a list cannot hold it.

@@ -8,6 +8,8 @@
 
 #include "folder_look_ahead.h"
 #include "line_store.h"
+#include "list_file_state.h"
+#include "list_lock.h"
 #include "line_index.h"
 #include "nobody_to_ask.h"
 #include "text_case.h"
@@ -447,10 +449,10 @@ void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::stri
     sender.Abort();
     return;
   }
-  if (!fileLeftOutOfWalks_.empty()) {
+  if (!fileLeftOutOfWalks_.empty() || !heldLockFile_.empty()) {
     std::string longPath = path;
     if (!walkInLongForm_) ToLongPathName(longPath);
-    if (longPath == fileLeftOutOfWalks_) return;
+    if (longPath == fileLeftOutOfWalks_ || longPath == heldLockFile_) return;
   }
   if (!walkInLongForm_) {
     ProcessFile(path, "", false);

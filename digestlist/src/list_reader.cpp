@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "file_replacement.h"
 #include "list_line_reader.h"
+#include "list_lock.h"
 #include "provendex/digest_document.h"
 #include "provendex/list_layout.h"
 #include "provendex/path_rules.h"
@@ -188,6 +190,7 @@ std::string_view RecordedName(const ListFormat& format, const ListLine& line, co
 std::uint64_t CountEntries(const std::string& path) {
   const int fd = OpenRegularFile(path);
   if (fd < 0) return 0;
+  LockWholeFile(fd, /*exclusive=*/false, {.wait = true, .waiting = {}});
   ListLineReader reader(fd, ListBytes::Raw);
   const std::optional<ListFormat> format = DecideLayout(reader);
   if (!format) return 0;
@@ -289,10 +292,18 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   const std::string path = listPath;
   const int fd = OpenRegularFile(path);
   if (fd < 0) {
+    doc.NoteListFileRead(path, -1);
     doc.Report().listOpenFailures++;
     doc.Front().InformationBox("Error opening " + path, doc.ApplicationTitle());
     return false;
   }
+  // A rewrite in place holds the list's own lock while its bytes change: a
+  // reader waits for it, and reads the old list or the new one whole.
+  LockWholeFile(fd, /*exclusive=*/false, {.wait = true, .waiting = {}});
+  doc.NoteListFileRead(path, fd);
+  // The rewrite has ended: a backup still there was left by one that did not.
+  const std::string backupNotice = LeftoverBackupNotice(path, path);
+  if (!backupNotice.empty()) doc.Front().InformationBox(backupNotice, doc.ApplicationTitle());
   const std::string fileTimestamp = ListFileTimestamp(doc, fd);
   ListLineReader reader(fd, ListBytes::Raw);
   const std::optional<ListFormat> decided = DecideLayout(reader);

@@ -2,6 +2,7 @@
 // as md5sum writes it (GNU or BSD tag), with each path written relative to
 // the file's folder wherever it can be.
 
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,8 +11,11 @@
 #include <vector>
 
 #include "file_replacement.h"
+#include "list_file_state.h"
+#include "list_lock.h"
 #include "provendex/digest_document.h"
 #include "provendex/list_layout.h"
+#include "provendex/long_path.h"
 #include "provendex/path_rules.h"
 
 namespace provendex {
@@ -193,6 +197,26 @@ void TellOmissions(DigestDocument& doc, const std::string& path, ListLayout layo
   }
 }
 
+// The file the writers' lock is kept beside: the list a symbolic link leads
+// to, so that every name of one list shares one lock.
+std::string LockedTarget(const std::string& path) {
+  std::string target = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  return target;
+}
+
+// Without a person to ask, a writer waits for another one, and says so once;
+// the window does not wait.
+LockWait WaitingForWriters(DigestDocument& doc, const std::string& path, bool wait) {
+  return {wait, [&doc, path] {
+            doc.Front().InformationBox(path + " is being written by another process; waiting for it to finish.",
+                                       doc.ApplicationTitle());
+          }};
+}
+
 WriteBase WriteBaseOf(const std::string& basePath, PathRules rules) {
   std::string folder = DirectoryPart(basePath, rules);
   // The drive of the list's own path, as the reader takes it: for a list
@@ -204,8 +228,59 @@ WriteBase WriteBaseOf(const std::string& basePath, PathRules rules) {
 
 }  // namespace
 
+bool DigestDocument::FailSave(std::string cause, bool writeProtection) {
+  saveFailureCause_ = std::move(cause);
+  saveFailedForWriteProtection_ = writeProtection;
+  return false;
+}
+
+bool DigestDocument::LockListForUpdate(const std::string& path) {
+  UnlockList();
+  auto lock = std::make_unique<WritersLock>();
+  switch (lock->Take(LockedTarget(path), WaitingForWriters(*this, path, NobodyToAnswer()))) {
+    case WritersLock::Outcome::Busy:
+      Front().InformationBox(path + " is being written by another process; it was left as it was.",
+                             ApplicationTitle());
+      return false;
+    case WritersLock::Outcome::Failed:
+      Front().InformationBox(path + " cannot be written: " + lock->Problem() + "; it was left as it was.",
+                             ApplicationTitle());
+      return false;
+    default:
+      break;
+  }
+  if (!lock->LockFile().empty()) {
+    heldLockFile_ = lock->LockFile();
+    ToLongPathName(heldLockFile_);
+  }
+  writersLock_ = std::move(lock);
+  lockedList_ = path;
+  listSeen_ = std::make_unique<ListFileState>(ListFileState::Of(path));
+  return true;
+}
+
+void DigestDocument::UnlockList() {
+  writersLock_.reset();
+  lockedList_.clear();
+  heldLockFile_.clear();
+}
+
+void DigestDocument::NoteListFileRead(const std::string& path, int fd) {
+  listSeen_ = std::make_unique<ListFileState>(ListFileState::Of(path, fd));
+}
+
+bool DigestDocument::MaySaveOver(const std::string& path, FileReplacement& file) {
+  if (!listSeen_ || listSeen_->path != path || listSeen_->SameAs(ListFileState::Of(path))) return true;
+  // Written anew, but with these very bytes: saving over it loses nothing.
+  if (file.NewContentEquals(path)) return true;
+  return Asker().QuestionBox("The list was changed by another program since it was opened. Save over it?",
+                             ApplicationTitle(), /*questionIcon=*/true);
+}
+
 bool DigestDocument::SaveDigestList(const std::string& path, const std::string& basePath,
                                     bool clearMarkers) {
+  saveFailureCause_.clear();
+  saveFailedForWriteProtection_ = false;
   // Before anything is opened: the batch mode clears the markers even when
   // the file then cannot be written.
   if (clearMarkers) ClearAllMarkers();
@@ -215,17 +290,45 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
   const std::string baseFolder = AsDirectoryPart(options_.listBaseFolder, options_.pathRules);
   const std::string& base = !basePath.empty() ? basePath : !baseFolder.empty() ? baseFolder : path;
   const WriteBase writeBase = WriteBaseOf(base, options_.pathRules);
+
+  // One writer at a time: the lock held for the whole update, or one taken
+  // for this save alone.
+  WritersLock lockForThisSave;
+  if (!writersLock_ || lockedList_ != path) {
+    switch (lockForThisSave.Take(LockedTarget(path), WaitingForWriters(*this, path, NobodyToAnswer()))) {
+      case WritersLock::Outcome::Busy:
+        return FailSave("It is being written by another process; nothing was written.");
+      case WritersLock::Outcome::Failed:
+        return FailSave("It cannot be written: " + lockForThisSave.Problem() + "; the list was left as it was.");
+      default:
+        break;
+    }
+  }
+
   FileReplacement file(path);
+  file.SetRewriteWait({NobodyToAnswer(), [&] {
+                         Front().InformationBox(path + " is being read by another process; waiting for it to finish.",
+                                                ApplicationTitle());
+                       }});
+  const auto failed = [&] { return FailSave(file.FailureCause(), file.FailedForWriteProtection()); };
   const bool begun = file.Begin();
   ShowNotice(*this, file);
-  if (!begun) return false;
+  if (!begun) return failed();
 
   Omissions omissions;
   const auto append = [&file](std::string_view text) { return file.Append(text); };
-  if (!WriteLines(*this, listLayout_, writeBase, append, omissions)) return false;
+  if (!WriteLines(*this, listLayout_, writeBase, append, omissions)) return failed();
+  // As late as can be: another program may have written the list since it
+  // was read, and its lines would be lost under these.
+  if (!MaySaveOver(path, file)) return FailSave("It changed on disk since it was read; nothing was written.");
   const bool saved = file.Commit();
   ShowNotice(*this, file);
-  if (!saved) return false;
+  if (!saved) return failed();
+  // The list read is now the one just saved. (A save with a base path of its
+  // own writes a copy of the list, the list digest's temporary file.)
+  if (basePath.empty() && listSeen_ && listSeen_->path == path) {
+    listSeen_ = std::make_unique<ListFileState>(ListFileState::Of(path));
+  }
   TellOmissions(*this, path, listLayout_, omissions);
   return true;
 }

@@ -38,7 +38,7 @@ void ReportUnlistedFiles(DigestDocument& doc, const std::string& folder, const s
   walker.SetRecurse(false);
   walker.OnDirFound = [&folders](TQelTreeWalker&, const std::string& path) { folders.push_back(path); };
   walker.OnFileFound = [&](TQelTreeWalker&, const std::string& path) {
-    if (path != listPath && doc.FindEntry(path) == -1) unlisted.push_back(path);
+    if (path != listPath && path != doc.HeldLockFile() && doc.FindEntry(path) == -1) unlisted.push_back(path);
   };
   while (!folders.empty()) {
     const std::string next = std::move(folders.back());

@@ -55,6 +55,9 @@ struct PathKeying;
 struct CommentKeying;
 class LineStore;
 class FolderLookAhead;
+class WritersLock;
+struct ListFileState;
+class FileReplacement;
 
 // Raised when the list can take no further line.
 class ListInsertError : public std::runtime_error {
@@ -223,6 +226,31 @@ class DigestDocument {
   // told, as a save tells them; `shownName` names the output in that message.
   bool WriteDigestList(ListLayout layout, const std::string& basePath, const std::string& shownName,
                        const std::function<bool(std::string_view)>& write);
+  // Why the last SaveDigestList failed and what became of the file, as one
+  // sentence ("No space left on device; the list was left as it was.");
+  // empty after a save that succeeded.
+  const std::string& SaveFailureCause() const { return saveFailureCause_; }
+  // Whether that failure was from write protection (a read-only file or
+  // file system, a folder this user may not change, a missing folder).
+  bool SaveFailedForWriteProtection() const { return saveFailedForWriteProtection_; }
+
+  // --- One writer at a time ------------------------------------------------
+  // Takes the writers' lock of the list file at `path` for a whole read,
+  // change and save of it, and notes the file as it is, so that the save can
+  // tell whether another program changed it meanwhile (as a read of the list
+  // does; a document that only ever saved a list does not ask). Without a person to
+  // ask it waits for another writer to finish, telling the front end once;
+  // with one it does not wait. False, told, when it is not held. A save
+  // without it takes the lock for the save alone.
+  bool LockListForUpdate(const std::string& path);
+  void UnlockList();
+  // The lock file of the list locked, in its long form, while it is held:
+  // no file of any collection, so walks pass over it. Empty when none.
+  const std::string& HeldLockFile() const { return heldLockFile_; }
+  // For the list reader: the list file at `path` was read from the open
+  // file `fd` (or, with -1, could not be opened). A later save to `path`
+  // replaces it only while it is still that file.
+  void NoteListFileRead(const std::string& path, int fd);
 
   // --- Work that takes long ------------------------------------------------------
   // A piece of work seen by the person as one: a command, a drop, the command
@@ -287,6 +315,13 @@ class DigestDocument {
   void ReplaceLine(int index, std::string_view text);
   // Lines were removed: both indexes are rebuilt when next asked.
   void InvalidateIndexes();
+  // No person is there to answer: the command-line tool, which waits for
+  // another writer where the window would not.
+  bool NobodyToAnswer() const { return nobodyToAsk_ != nullptr; }
+  // Whether the save to `path` may go ahead: the file is as it was read, the
+  // new content is what it holds, or the person says to save over it.
+  bool MaySaveOver(const std::string& path, FileReplacement& file);
+  bool FailSave(std::string cause, bool writeProtection = false);
 
   FrontEnd& frontEnd_;
   std::unique_ptr<PersonAsker> nobodyToAsk_;  // only when no asker was given
@@ -329,6 +364,12 @@ class DigestDocument {
   // Path -> the digest recorded for it, for each line now holding the error
   // text that had a digest before.
   std::unordered_map<std::string, std::string> recordedDigestsOfUnreadFiles_;
+  std::unique_ptr<WritersLock> writersLock_;  // with lockedList_, while LockListForUpdate holds it
+  std::string lockedList_;
+  std::string heldLockFile_;
+  std::unique_ptr<ListFileState> listSeen_;  // the list file last read or locked
+  std::string saveFailureCause_;
+  bool saveFailedForWriteProtection_ = false;
   int workDepth_ = 0;
   bool cancelRequested_ = false;
   bool digestAbandoned_ = false;  // the waiting hook stopped a digest for a Cancel
