@@ -12,11 +12,13 @@ Arguments ParseArguments(const std::vector<std::string>& arguments) {
   for (; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
     if (argument == "--") {
+      parsed.optionBeforeOperands = false;
       ++index;
       break;
     }
     // "-" alone is a name like any other.
     if (argument.size() < 2 || argument[0] != '-') break;
+    parsed.optionBeforeOperands = true;
     if (argument == "--quiet" || argument == "-q") {
       parsed.quiet = true;
     } else if (argument == "--help" || argument == "-h") {

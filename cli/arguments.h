@@ -14,6 +14,9 @@ struct Arguments {
   bool help = false;     // the first of --help and --version asked for wins
   bool version = false;
   std::string unknownOption;  // the first option not known; empty: none
+  // An option stood before the first operand, and no "--" ended the options:
+  // a first operand that is a verb word was then meant as the verb.
+  bool optionBeforeOperands = false;
   // The program's name, then every operand in order: what the command line
   // of the desktop program would hold.
   std::vector<std::string> operands;

@@ -30,9 +30,18 @@ class CliFrontEnd final : public FrontEnd {
     progress_.Erase();
     std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n", path.c_str(), reason.c_str());
   }
+  // The same for a file whose line holds the error text though it exists.
+  void FileNotRead(const std::string& path, const std::string& reason) override {
+    if (!tellFilesNotRead_) return;
+    progress_.Erase();
+    std::fprintf(stderr, "provendex-cli: cannot read file %s: %s\n", path.c_str(), reason.c_str());
+  }
+  // The verbs name such files themselves, as their lists name them.
+  void LeaveFilesNotReadToTheCaller() { tellFilesNotRead_ = false; }
 
  private:
   ProgressLine progress_;
+  bool tellFilesNotRead_ = true;
 };
 
 }  // namespace provendex::cli

@@ -16,6 +16,7 @@
 #include "provendex/command_line.h"
 #include "provendex/digest_document.h"
 #include "signals.h"
+#include "standard_output.h"
 #include "usage.h"
 #include "verbs.h"
 #include "verbs_usage.h"
@@ -29,7 +30,7 @@ constexpr int kExitListFailed = 2;    // a list not opened or not written; bad a
 int ExitStatus(const provendex::RunReport& report) {
   if (report.listOpenFailures > 0 || report.listSaveFailures > 0) return kExitListFailed;
   if (report.changedLines > 0 || report.errorLines > 0 || report.linesNotUnderstood > 0 ||
-      report.linesNotStored > 0 || !report.unlistedFolders.empty()) {
+      report.linesNotStored > 0 || report.listsNotReadToEnd > 0 || !report.unlistedFolders.empty()) {
     return kExitFilesChanged;
   }
   return kExitClean;
@@ -41,22 +42,31 @@ int UsageError(const std::string& problem) {
   return kExitListFailed;
 }
 
-bool PrintList(const provendex::DigestDocument& doc) {
+// Stops at a write that failed; the reason is told at the end of the run.
+void PrintList(const provendex::DigestDocument& doc) {
   // The lines are gathered into large blocks: one write each, rather than
   // a copy and a call per line.
   constexpr std::size_t kBlockSize = std::size_t{1} << 18;
   std::string block;
   block.reserve(kBlockSize + 4096);
   const auto flush = [&block] {
-    const bool written = std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
+    const bool written = provendex::cli::WriteToStandardOutput(block);
     block.clear();
     return written;
   };
   for (int index = 0; index < doc.Count(); ++index) {
     block.append(doc.Line(index)).push_back('\n');
-    if (block.size() >= kBlockSize && !flush()) return false;
+    if (block.size() >= kBlockSize && !flush()) return;
   }
-  return flush() && std::fflush(stdout) == 0;
+  flush();
+}
+
+int PrintHelp() {
+  std::string text = provendex::cli::kUsageLine;
+  text.append(provendex::cli::kHelpText).append("\n");
+  text.append(provendex::cli::kVerbUsageLines).append(provendex::cli::kVerbHelpText);
+  provendex::cli::WriteToStandardOutput(text);
+  return provendex::cli::WithStandardOutputChecked(kExitClean);
 }
 
 }  // namespace
@@ -69,7 +79,13 @@ int main(int argc, char** argv) {
   // the command line of the desktop program.
   if (argc >= 2) {
     if (const provendex::cli::VerbMain verb = provendex::cli::FindVerb(argv[1])) {
-      return verb(std::vector<std::string>(argv + 2, argv + argc));
+      try {
+        return provendex::cli::WithStandardOutputChecked(verb(std::vector<std::string>(argv + 2, argv + argc)));
+      } catch (const provendex::ShortOfResourcesError& error) {
+        // Nothing was written: the write-back comes after the reading.
+        std::fprintf(stderr, "provendex-cli: %s\n", error.what());
+        return kExitListFailed;
+      }
     }
   }
 
@@ -78,17 +94,18 @@ int main(int argc, char** argv) {
   if (!arguments.unknownOption.empty()) {
     return UsageError("unknown option '" + arguments.unknownOption + "'");
   }
-  if (arguments.help) {
-    std::fputs(provendex::cli::kUsageLine, stdout);
-    std::fputs(provendex::cli::kHelpText, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(provendex::cli::kVerbUsageLines, stdout);
-    std::fputs(provendex::cli::kVerbHelpText, stdout);
-    return kExitClean;
-  }
+  if (arguments.help) return PrintHelp();
   if (arguments.version) {
-    std::puts("provendex-cli " PROVENDEX_VERSION);
-    return kExitClean;
+    provendex::cli::WriteToStandardOutput("provendex-cli " PROVENDEX_VERSION "\n");
+    return provendex::cli::WithStandardOutputChecked(kExitClean);
+  }
+  // "provendex-cli -q check l.md5" would digest a file named "check": the
+  // verb was meant, and its options follow it. After "--" it is a name.
+  if (arguments.optionBeforeOperands && arguments.operands.size() >= 2 &&
+      provendex::cli::FindVerb(arguments.operands[1]) != nullptr) {
+    const std::string& verb = arguments.operands[1];
+    return UsageError("the verb comes first: provendex-cli " + verb + " [OPTION]... (a file named " + verb +
+                      " is ./" + verb + ")");
   }
   if (arguments.operands.size() < 2) return UsageError("no file, folder or list named");
 
@@ -100,15 +117,16 @@ int main(int argc, char** argv) {
   int failure = kExitClean;
   try {
     provendex::ProcessCommandLine(doc, arguments.operands);
+  } catch (const provendex::ShortOfResourcesError& error) {
+    // A list half checked would read as a verdict on the files left out.
+    std::fprintf(stderr, "provendex-cli: %s\n", error.what());
+    return kExitListFailed;
   } catch (const std::exception& error) {
     // What the window's event loop shows in an error box; the run ends here.
     std::fprintf(stderr, "provendex-cli: %s\n", error.what());
     failure = kExitListFailed;
   }
 
-  if (!PrintList(doc)) {
-    std::fputs("provendex-cli: unable to write the list to standard output\n", stderr);
-    return kExitListFailed;
-  }
-  return failure != kExitClean ? failure : ExitStatus(doc.Report());
+  PrintList(doc);
+  return provendex::cli::WithStandardOutputChecked(failure != kExitClean ? failure : ExitStatus(doc.Report()));
 }

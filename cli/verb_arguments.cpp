@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "provendex/check_report.h"
+#include "standard_output.h"
 #include "verbs_usage.h"
 
 namespace provendex::cli {
@@ -65,8 +66,7 @@ int VerbUsageError(std::string_view verb, const std::string& problem) {
 }
 
 int VerbHelp() {
-  std::fputs(kVerbUsageLines, stdout);
-  std::fputs(kVerbHelpText, stdout);
+  WriteToStandardOutput(std::string(kVerbUsageLines) + kVerbHelpText);
   return kVerbClean;
 }
 
@@ -90,10 +90,7 @@ std::string SizeText(std::uint64_t bytes) {
 }
 
 void PrintTagged(std::string_view word, std::string_view path) {
-  std::string line;
-  line.reserve(word.size() + path.size() + 2);
-  line.append(word).append(1, ' ').append(path).append(1, '\n');
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  WriteToStandardOutput(FindingLine(word, path));
 }
 
 }  // namespace provendex::cli

@@ -50,7 +50,9 @@ std::string CountOf(std::uint64_t count, std::string_view singular, std::string_
 // "715.2 MB": decimal units, one decimal place; "512 bytes" under a kilobyte.
 std::string SizeText(std::uint64_t bytes);
 
-// Writes "WORD path\n" byte for byte to standard output.
+// Writes "WORD path\n" to standard output, in md5sum's escaped form when
+// the path holds a line feed, a carriage return or a backslash (see
+// FindingLine); a failed write is told at the end of the run.
 void PrintTagged(std::string_view word, std::string_view path);
 
 }  // namespace provendex::cli

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "json_text.h"
+#include "standard_output.h"
 #include "provendex/check_report.h"
+#include "provendex/list_understanding.h"
 #include "provendex/unlisted_files.h"
 #include "verb_arguments.h"
 #include "verb_session.h"
@@ -38,19 +40,22 @@ const char* TagOf(CheckOutcome outcome) {
 }
 
 // `namesFolder` is the folder the list's names are relative to: each path is
-// printed as the list names it.
+// printed relative to it where the file lies below it, one finding a line.
 void PrintText(const CheckReport& report, const std::string& namesFolder) {
   for (const CheckFinding& finding : report.findings) {
     PrintTagged(TagOf(finding.outcome), PathRelativeTo(finding.path, namesFolder));
   }
 }
 
-void PrintJson(const CheckReport& report, const std::string& list, const std::string& namesFolder) {
-  std::vector<std::string> changed, missing, unreadable, added, folders;
+// One object per list. With --all, "ok" lists the unchanged files; lines
+// the list did not understand are counted under "lines_not_understood".
+JsonObject JsonOf(const CheckReport& report, const std::string& list, const std::string& namesFolder,
+                  std::uint64_t linesNotUnderstood, const CheckOptions& options) {
+  std::vector<std::string> ok, changed, missing, unreadable, added, folders;
   for (const CheckFinding& finding : report.findings) {
     std::string path = PathRelativeTo(finding.path, namesFolder);
     switch (finding.outcome) {
-      case CheckOutcome::Unchanged: break;
+      case CheckOutcome::Unchanged: ok.push_back(std::move(path)); break;
       case CheckOutcome::Changed: changed.push_back(std::move(path)); break;
       case CheckOutcome::Missing: missing.push_back(std::move(path)); break;
       case CheckOutcome::Unreadable: unreadable.push_back(std::move(path)); break;
@@ -59,23 +64,72 @@ void PrintJson(const CheckReport& report, const std::string& list, const std::st
     }
   }
   JsonObject object;
-  object.Add("list", list)
-      .Add("files", report.FilesChecked())
-      .Add("unchanged", report.unchanged)
-      .Add("changed", changed)
+  object.Add("list", list).Add("files", report.FilesChecked()).Add("unchanged", report.unchanged);
+  if (options.all) object.Add("ok", ok);
+  object.Add("changed", changed)
       .Add("missing", missing)
       .Add("unreadable", unreadable)
       .Add("new", added)
       .Add("unlisted_folders", folders)
       .Add("bytes", report.bytesRead)
       .Add("seconds", report.seconds);
-  const std::string text = object.Text() + "\n";
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (linesNotUnderstood > 0) object.Add("lines_not_understood", linesNotUnderstood);
+  return object;
+}
+
+void PrintJson(const JsonObject& object) { WriteToStandardOutput(object.Text() + "\n"); }
+
+// A list that could not be checked or written back; with --json it has its
+// object too, with the error, so that a script sees every list it named.
+int ListFailed(const std::string& list, const std::string& error, const CheckOptions& options,
+               std::uint64_t linesNotUnderstood = 0) {
+  if (options.json) {
+    JsonObject object;
+    object.Add("list", list).Add("error", error);
+    if (linesNotUnderstood > 0) object.Add("lines_not_understood", linesNotUnderstood);
+    PrintJson(object);
+  }
+  return kVerbFailed;
 }
 
 // "photos.md5: 10,000 files checked: all unchanged", or the problems.
 std::string Summary(const CheckReport& report, std::uint64_t linesNotUnderstood, const std::string& list) {
   return list + ": " + CheckVerdict(report, linesNotUnderstood);
+}
+
+// Writes the list back with the check record at its end; returns the exit
+// status it adds and, when the list was not written, `error` says why.
+int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& report, const std::string& list,
+               const std::string& absoluteList, const ListUnderstanding& understanding, std::string& error) {
+  // The reader said where the list stopped; what follows would be lost.
+  if (understanding.notReadToEnd) {
+    TellLeftForNotReadToEnd(list);
+    error = LeftForNotReadToEndText(list);
+    return kVerbFailed;
+  }
+  // As the modes do: the write-back would drop those lines for good.
+  if (understanding.linesNotUnderstood > 0) {
+    TellLeftForLinesNotUnderstood(list);
+    error = LeftForLinesNotUnderstoodText(list);
+    return kVerbFailed;
+  }
+  KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList);
+  // Every check leaves its record in an md5sum list, also a second one
+  // within the same second; the program's own layout keeps one comment
+  // of a text.
+  const std::string record = CheckRecordLine(report, std::time(nullptr), PROVENDEX_RECORD_VERSION);
+  if (doc.CurrentListLayout() == ListLayout::Provendex) {
+    doc.AddCommentLine(record);
+  } else {
+    doc.AppendCommentLine(record);
+  }
+  if (!doc.SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
+    error = "Unable to save digest list to " + list + ". " + doc.SaveFailureCause();
+    std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
+    return kVerbFailed;
+  }
+  // The save has named each line it left out, as a list cannot hold it.
+  return doc.Report().linesNotStored > 0 ? kVerbProblems : kVerbClean;
 }
 
 void TellUnlistedFolders(const CheckReport& report, const std::string& namesFolder) {
@@ -86,51 +140,65 @@ void TellUnlistedFolders(const CheckReport& report, const std::string& namesFold
   }
 }
 
+// Why each file that exists could not be read, where that is known.
+void TellUnreadableFiles(const CheckReport& report, const std::string& namesFolder) {
+  for (const CheckFinding& finding : report.findings) {
+    if (finding.outcome != CheckOutcome::Unreadable || finding.reason.empty()) continue;
+    std::fprintf(stderr, "provendex-cli: cannot read file %s: %s\n",
+                 PathRelativeTo(finding.path, namesFolder).c_str(), finding.reason.c_str());
+  }
+}
+
 // Checks one list; returns its exit status.
 int CheckList(VerbSession& session, const std::string& list, const CheckOptions& options) {
-  if (!ListOpens(list)) return kVerbFailed;
+  if (const std::string problem = ListOpenProblem(list); !problem.empty()) {
+    std::fprintf(stderr, "provendex-cli: %s\n", problem.c_str());
+    return ListFailed(list, problem, options);
+  }
   const std::string absoluteList = AbsoluteListPath(list);
   const std::string namesFolder = session.NamesFolder(absoluteList);
   auto doc = session.NewDocument();
+  // An update is one writer's read, change and save of the list.
+  if (options.update && !doc->LockListForUpdate(absoluteList)) return kVerbFailed;
   doc->CheckReportOfWork().keepUnchanged = options.all;
   doc->OpenDigestFile(absoluteList, /*updateMode=*/false);
   // The reader has named the lines it could not take; a list of which it
   // took nothing also counts as not opened, so this is said first.
   const ListUnderstanding understanding = UnderstandingOf(*doc);
-  if (!AnythingUnderstood(understanding, list)) return kVerbFailed;
+  if (!AnythingUnderstood(understanding, list)) {
+    return ListFailed(list, "cannot read list " + list + ": nothing in it was understood", options,
+                      understanding.linesNotUnderstood);
+  }
   // Gone since it opened: the front end has said "Error opening" and the path.
-  if (doc->Report().listOpenFailures > 0) return kVerbFailed;
+  if (doc->Report().listOpenFailures > 0) return ListFailed(list, "cannot open list " + list, options);
 
   CheckReport report = doc->CheckReportOfWork();
   if (options.lookForNew) {
     // Below the folder the names are relative to: with -C, that folder.
-    const auto isListed = [&doc](const std::string& path) { return doc->FindEntry(path) != -1; };
+    // The lock file beside a list this run holds is no file of the collection.
+    const auto isListed = [&doc](const std::string& path) {
+      return path == doc->HeldLockFile() || doc->FindEntry(path) != -1;
+    };
     ReportUnlistedFiles(isListed, namesFolder, absoluteList, report);
   }
-  if (options.json) {
-    PrintJson(report, list, namesFolder);
-  } else {
-    PrintText(report, namesFolder);
-  }
-  std::fflush(stdout);
+  if (!options.json) PrintText(report, namesFolder);
+  FlushStandardOutput();
+  TellUnreadableFiles(report, namesFolder);
   TellUnlistedFolders(report, namesFolder);
   std::fprintf(stderr, "%s\n", Summary(report, understanding.linesNotUnderstood, list).c_str());
 
-  const int status = report.HasProblems() || understanding.linesNotUnderstood > 0 ? kVerbProblems : kVerbClean;
+  const bool allRead = understanding.linesNotUnderstood == 0 && !understanding.notReadToEnd;
+  int status = report.HasProblems() || !allRead ? kVerbProblems : kVerbClean;
+  std::string error;
   if (options.update) {
-    // As the modes do: the write-back would drop those lines for good.
-    if (understanding.linesNotUnderstood > 0) {
-      TellLeftForLinesNotUnderstood(list);
-      return kVerbFailed;
-    }
-    KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
-    doc->AddCommentLine(CheckRecordLine(report, std::time(nullptr), PROVENDEX_RECORD_VERSION));
-    if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
-      std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
-      return kVerbFailed;
-    }
-    // The save has named each line it left out, as a list cannot hold it.
-    if (doc->Report().linesNotStored > 0) return kVerbProblems;
+    const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, error);
+    status = std::max(status, updated);
+  }
+  if (options.json) {
+    // Printed after the write-back, so that a list not written says so.
+    JsonObject object = JsonOf(report, list, namesFolder, understanding.linesNotUnderstood, options);
+    if (!error.empty()) object.Add("error", error);
+    PrintJson(object);
   }
   return status;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json_text.h"
+#include "standard_output.h"
 #include "provendex/check_report.h"
 #include "provendex/list_diff.h"
 #include "verb_arguments.h"
@@ -38,7 +39,7 @@ void PrintJson(const ListDifference& difference, const std::string& oldList, con
                                .AddRaw("moved", moves)
                                .Text() +
                            "\n";
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  WriteToStandardOutput(text);
 }
 
 std::string Summary(const ListDifference& difference, const std::string& oldList, const std::string& newList) {
@@ -89,7 +90,7 @@ int DiffVerb(const std::vector<std::string>& arguments) {
   } else {
     PrintText(difference);
   }
-  std::fflush(stdout);
+  FlushStandardOutput();
   std::string summary = Summary(difference, oldList, newList);
   // A line skipped may have named a file: the difference shown may be wrong.
   for (const auto& [list, understanding] : {std::pair(&oldList, oldUnderstood), std::pair(&newList, newUnderstood)}) {

@@ -8,6 +8,8 @@
 #include "cli_front_end.h"
 #include "provendex/digest_document.h"
 #include "provendex/list_layout.h"
+#include "standard_output.h"
+#include "verb_arguments.h"
 
 namespace provendex::cli {
 namespace {
@@ -15,13 +17,6 @@ namespace {
 constexpr int kExitClean = 0;
 constexpr int kExitLinesLeftOut = 1;
 constexpr int kExitFailed = 2;
-
-constexpr const char* kExportUsage = "Usage: provendex-cli export [--format=gnu|bsd] LIST\n";
-
-int ExportUsageError(const std::string& problem) {
-  std::fprintf(stderr, "provendex-cli: %s\n%s", problem.c_str(), kExportUsage);
-  return kExitFailed;
-}
 
 std::optional<ListLayout> LayoutNamed(std::string_view name) {
   if (name == "gnu") return ListLayout::Gnu;
@@ -34,39 +29,29 @@ std::optional<ListLayout> LayoutNamed(std::string_view name) {
 int ExportVerb(const std::vector<std::string>& arguments) {
   // Letter case of comments follows the user's locale, as in every mode.
   std::setlocale(LC_ALL, "");
+  // The same option forms as every verb: --format=gnu, --format gnu, -h.
+  const VerbArguments parsed = ParseVerbArguments(arguments, {{"--format", "", /*takesValue=*/true}});
+  if (parsed.help) return VerbHelp();
+  if (!parsed.error.empty()) return VerbUsageError("export", parsed.error);
   ListLayout layout = ListLayout::Gnu;
-  std::optional<std::string> list;
-  bool operandsOnly = false;
-  for (std::size_t index = 0; index < arguments.size(); ++index) {
-    const std::string& argument = arguments[index];
-    if (!operandsOnly && argument == "--") {
-      operandsOnly = true;
-    } else if (!operandsOnly && argument.starts_with("--format=")) {
-      const std::optional<ListLayout> named = LayoutNamed(std::string_view(argument).substr(9));
-      if (!named) return ExportUsageError("unknown format '" + argument.substr(9) + "'");
-      layout = *named;
-    } else if (!operandsOnly && argument.starts_with("-") && argument != "-") {
-      return ExportUsageError("unknown option '" + argument + "'");
-    } else if (list) {
-      return ExportUsageError("one list at a time");
-    } else {
-      list = argument;
-    }
+  if (const auto named = parsed.values.find("--format"); named != parsed.values.end()) {
+    const std::optional<ListLayout> chosen = LayoutNamed(named->second);
+    if (!chosen) return VerbUsageError("export", "unknown format '" + named->second + "'");
+    layout = *chosen;
   }
-  if (!list) return ExportUsageError("no list named");
+  if (parsed.operands.empty()) return VerbUsageError("export", "no list named");
+  if (parsed.operands.size() > 1) return VerbUsageError("export", "one list at a time");
+  const std::string& list = parsed.operands.front();
 
   CliFrontEnd frontEnd(/*showProgress=*/false);
   DigestDocument doc(frontEnd);
-  if (!doc.OpenDigestFileLessProcessing(*list) || doc.Report().listOpenFailures > 0) return kExitFailed;
-  const auto toStandardOutput = [](std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  };
-  if (!doc.WriteDigestList(layout, *list, *list, toStandardOutput) || std::fflush(stdout) != 0) {
-    std::fputs("provendex-cli: unable to write the list to standard output\n", stderr);
-    return kExitFailed;
-  }
+  if (!doc.OpenDigestFileLessProcessing(list) || doc.Report().listOpenFailures > 0) return kExitFailed;
+  // A failed write is said once, with its reason, when the verb ends.
+  if (!doc.WriteDigestList(layout, list, list, WriteToStandardOutput)) return kExitFailed;
   const RunReport& report = doc.Report();
-  return report.linesNotStored > 0 || report.linesNotUnderstood > 0 ? kExitLinesLeftOut : kExitClean;
+  // What a 0x1A left unread is not in the export either, and was said not to be.
+  const bool leftOut = report.linesNotStored > 0 || report.linesNotUnderstood > 0 || report.listsNotReadToEnd > 0;
+  return leftOut ? kExitLinesLeftOut : kExitClean;
 }
 
 }  // namespace provendex::cli

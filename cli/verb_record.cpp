@@ -4,8 +4,10 @@
 // re-digested.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -59,10 +61,15 @@ bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::stri
     TellLeftForLinesNotUnderstood(list);
     return false;
   }
+  if (recorded.Report().listsNotReadToEnd > 0) {
+    TellLeftForNotReadToEnd(list);
+    return false;
+  }
   for (int index = 0; index < recorded.Count(); ++index) {
     const std::string line(recorded.Line(index));
     if (IsCommentLine(line)) {
-      doc.AddCommentLine(line);
+      // As read: an md5sum list's comments are all there, equal or not.
+      doc.AppendCommentLine(line);
       continue;
     }
     std::string path(LinePath(line));
@@ -94,6 +101,21 @@ class RewrittenLines final : public ListObserver {
  private:
   std::vector<bool> rewritten_;
 };
+
+// The operand as it is processed. One that names nothing (yet) keeps no
+// long form of its own, and left relative to the working folder it would
+// be written into the list as though it were relative to the list's folder,
+// naming another file: it is made absolute as a list's own path is.
+std::string OperandPath(const std::string& operand) {
+  struct stat info {};
+  if (operand.empty() || ::lstat(operand.c_str(), &info) == 0) return operand;
+  std::string path = AbsoluteListPath(operand);
+  if (path.starts_with('/')) return path;
+  // Its folder names nothing either: joined to the working folder as it is.
+  char folder[PATH_MAX];
+  if (::getcwd(folder, sizeof folder) == nullptr) return operand;
+  return std::string(folder) + "/" + path;
+}
 
 // Processes the paths in order; each run of plain files is announced to the
 // provider first, as folders announce their own files.
@@ -131,7 +153,11 @@ void TellUnreadFiles(const CheckReport& report, const std::string& list) {
         std::fprintf(stderr, "provendex-cli: missing: %s\n", path.c_str());
         break;
       case CheckOutcome::Unreadable:
-        std::fprintf(stderr, "provendex-cli: cannot be read: %s\n", path.c_str());
+        if (finding.reason.empty()) {
+          std::fprintf(stderr, "provendex-cli: cannot be read: %s\n", path.c_str());
+        } else {
+          std::fprintf(stderr, "provendex-cli: cannot be read: %s: %s\n", path.c_str(), finding.reason.c_str());
+        }
         break;
       default:
         break;
@@ -168,6 +194,9 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   }
   if (parsed.operands.empty()) return VerbUsageError("record", "no file or folder named");
   const auto output = parsed.values.find("--output");
+  if (output != parsed.values.end() && output->second.empty()) {
+    return VerbUsageError("record", "the name of the list after -o is empty");
+  }
   const std::string list = output != parsed.values.end() ? output->second : DefaultListFor(parsed.operands);
   if (list.empty()) {
     return VerbUsageError("record", "name the list with -o LIST (only one folder has a list of its own name)");
@@ -176,6 +205,9 @@ int RecordVerb(const std::vector<std::string>& arguments) {
 
   VerbSession session(parsed.Has("--quiet"));
   auto doc = session.NewDocument();
+  // Held to the end: a second record of the same list waits, then adds its
+  // lines to the list this one wrote, as a run after this one would.
+  if (!doc->LockListForUpdate(absoluteList)) return kVerbFailed;
   bool listExisted = false;
   if (!LoadExistingList(session, *doc, absoluteList, list, listExisted)) return kVerbFailed;
   if (format) doc->SetListLayout(*format);
@@ -189,7 +221,9 @@ int RecordVerb(const std::vector<std::string>& arguments) {
     std::string longList = absoluteList;
     ToLongPathName(longList);
     doc->SetFileLeftOutOfWalks(longList);
-    ProcessPaths(*doc, parsed.operands);
+    std::vector<std::string> paths;
+    for (const std::string& operand : parsed.operands) paths.push_back(OperandPath(operand));
+    ProcessPaths(*doc, paths);
     doc->SetObserver(nullptr);
     ReprocessTheOthers(*doc, rewritten, loadedLines);
   }
@@ -197,7 +231,8 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   TellUnreadFiles(report, absoluteList);
   if (listExisted) KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
   if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
-    std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s.\n", list.c_str());
+    std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s. %s\n", list.c_str(),
+                 doc->SaveFailureCause().c_str());
     return kVerbFailed;
   }
   // The save has named each line it left out, as a list cannot hold it.

@@ -17,6 +17,7 @@ namespace provendex::cli {
 
 VerbSession::VerbSession(bool quiet, std::string listBaseFolder)
     : front_(/*showProgress=*/!quiet && ::isatty(STDERR_FILENO)) {
+  front_.LeaveFilesNotReadToTheCaller();
   options_.listBaseFolder = std::move(listBaseFolder);
 }
 
@@ -109,7 +110,11 @@ void TellLeftForLinesNotUnderstood(const std::string& listPath) {
   std::fprintf(stderr, "provendex-cli: %s\n", LeftForLinesNotUnderstoodText(listPath).c_str());
 }
 
-bool ListOpens(const std::string& listPath) {
+void TellLeftForNotReadToEnd(const std::string& listPath) {
+  std::fprintf(stderr, "provendex-cli: %s\n", LeftForNotReadToEndText(listPath).c_str());
+}
+
+std::string ListOpenProblem(const std::string& listPath) {
   // Opened as the readers open a list: never blocking on a FIFO or device,
   // and only a regular file counts.
   const int fd = ::open(listPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -118,11 +123,17 @@ bool ListOpens(const std::string& listPath) {
     struct stat status {};
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     ::close(fd);
-    if (regular) return true;
+    if (regular) return {};
     reason = "not a regular file";
   }
   if (listPath.empty()) reason = "empty name";
-  std::fprintf(stderr, "provendex-cli: cannot open list %s: %s\n", listPath.c_str(), reason);
+  return "cannot open list " + listPath + ": " + reason;
+}
+
+bool ListOpens(const std::string& listPath) {
+  const std::string problem = ListOpenProblem(listPath);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "provendex-cli: %s\n", problem.c_str());
   return false;
 }
 

@@ -72,9 +72,14 @@ bool AnythingUnderstood(const ListUnderstanding& understanding, const std::strin
 // Says on standard error that the list was not written, as the modes say it:
 // the save would drop the lines that were not understood.
 void TellLeftForLinesNotUnderstood(const std::string& listPath);
+// "provendex-cli: LIST was left as it was: it was not read to its end, ..."
+void TellLeftForNotReadToEnd(const std::string& listPath);
 
 // Whether the list can be opened for reading; when not, says so on standard
 // error with the reason, naming the list as `listPath` gives it.
 bool ListOpens(const std::string& listPath);
+// The same without saying it: "cannot open list LIST: REASON", or empty
+// when it opens.
+std::string ListOpenProblem(const std::string& listPath);
 
 }  // namespace provendex::cli

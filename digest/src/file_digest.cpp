@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <system_error>
 
 #include "provendex/internal/regular_file.h"
 
@@ -31,14 +34,19 @@ class FileDescriptor {
   int fd_;
 };
 
-// Feeds the rest of the file into `context`. A read error ends the input just
-// as the end of the file does.
-void HashContent(int fd, MD5_CTX& context) {
+// Feeds the rest of the file into `context`. Returns 0 at the end of the
+// file, or why the file could not be read whole.
+int HashContent(int fd, std::uint64_t sizeAtOpen, MD5_CTX& context) {
   const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBufferSize]);
+  const std::uint64_t bound = sizeAtOpen + ReadingBound(sizeAtOpen);
+  std::uint64_t read = 0;
   for (;;) {
-    const std::size_t got = ReadSome(fd, buffer.get(), kReadBufferSize);
-    if (got == 0) return;
-    MD5Update(&context, buffer.get(), got);
+    const ssize_t got = ReadPart(fd, buffer.get(), kReadBufferSize);
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    read += static_cast<std::uint64_t>(got);
+    if (read > bound) return kFileNeverEnds;
+    MD5Update(&context, buffer.get(), static_cast<std::size_t>(got));
   }
 }
 
@@ -54,16 +62,43 @@ std::string DigestText(const unsigned char digest[kMd5DigestSize]) {
   return text;
 }
 
+std::uint64_t ReadingBound(std::uint64_t sizeAtOpen) {
+  return std::max<std::uint64_t>(sizeAtOpen, std::uint64_t{64} << 20);
+}
+
+std::string DigestErrorText(int errorNumber) {
+  switch (errorNumber) {
+    case EISDIR: return "is a folder";
+    case ENODEV: return "not a regular file";
+    case kFileNeverEnds: return "it went on far past the size it had when opened";
+    default: return std::generic_category().message(errorNumber);
+  }
+}
+
+bool IsShortOfResources(int errorNumber) {
+  return errorNumber == EMFILE || errorNumber == ENFILE || errorNumber == ENOMEM;
+}
+
 bool FileDigest(const std::string& path, std::string& digestText) {
-  const FileDescriptor file(OpenRegularFile(path));
-  if (file.get() < 0) return false;
+  int errorNumber = 0;
+  return FileDigest(path, digestText, errorNumber);
+}
+
+bool FileDigest(const std::string& path, std::string& digestText, int& errorNumber) {
+  off_t size = 0;
+  const FileDescriptor file(OpenRegularFile(path, &size));
+  if (file.get() < 0) {
+    errorNumber = errno;
+    return false;
+  }
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   MD5_CTX context;
   MD5Init(&context);
-  HashContent(file.get(), context);
+  errorNumber = HashContent(file.get(), static_cast<std::uint64_t>(size), context);
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
+  if (errorNumber != 0) return false;
   digestText = DigestText(digest);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "md5_blocks.h"
@@ -34,7 +35,8 @@ LaneWorker::LaneWorker(JobQueue& queue, const md5_detail::LaneKernel& kernel, st
       kernel_(kernel),
       chunkSize_(std::max<std::size_t>(chunkSize, 2 * kMd5BlockSize)),
       buffers_(new unsigned char[kernel.lanes * chunkSize_]),
-      lanes_(kernel.lanes) {
+      lanes_(kernel.lanes),
+      laneLimit_(kernel.lanes) {
   static_assert(md5_detail::kMaxLanes <= 32, "one bit of busyLanes_ per lane");
   for (std::size_t i = 0; i < lanes_.size(); ++i) lanes_[i].buffer = buffers_.get() + i * chunkSize_;
 }
@@ -77,7 +79,7 @@ void LaneWorker::Run() {
 
 bool LaneWorker::ExchangeWorthIt() const {
   const std::size_t busy = BusyCount();
-  if (busy == lanes_.size() && finished_.empty()) return false;
+  if (busy >= laneLimit_ && finished_.empty()) return false;
   // Nothing left to hash, or too little to fill the kernel: the lanes
   // wait for files, so the exchange is what the worker needs.
   if (busy < kernel_.minStreams) return true;
@@ -86,11 +88,12 @@ bool LaneWorker::ExchangeWorthIt() const {
 
 bool LaneWorker::ExchangeWithQueue() {
   for (;;) {
+    StartDeferred();
     if (!ExchangeWorthIt()) return true;
-    const std::size_t idle = lanes_.size() - BusyCount();
+    const std::size_t room = Room();
     idleBlocks_ = 0;
     // Wait only when the worker has nothing else to do.
-    if (!queue_.Exchange(finished_, bytesRead_, idle, idle == lanes_.size(), jobs_)) return false;
+    if (!queue_.Exchange(finished_, bytesRead_, room, BusyCount() == 0, jobs_)) return false;
     bytesRead_ = 0;
     if (jobs_.empty()) return true;
     // Each job takes the lowest idle lane; there are at least as many idle
@@ -105,14 +108,42 @@ bool LaneWorker::ExchangeWithQueue() {
   }
 }
 
+std::size_t LaneWorker::Room() const {
+  const std::size_t taken = BusyCount() + deferred_.size();
+  return taken >= laneLimit_ ? 0 : laneLimit_ - taken;
+}
+
+void LaneWorker::StartDeferred() {
+  while (!deferred_.empty() && BusyCount() < laneLimit_) {
+    JobQueue::Job job = std::move(deferred_.front());
+    deferred_.pop_front();
+    if (queue_.Abandoned(job.ticket)) continue;
+    Start(static_cast<std::size_t>(std::countr_one(busyLanes_)), std::move(job));
+  }
+}
+
 void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
   off_t size = 0;
   const int fd = OpenRegularFile(job.path, &size);
   if (fd < 0) {
-    finished_.push_back({job.ticket, FileDigestResult{}});
+    const int errorNumber = errno;
+    // Short of descriptors or memory: no fact about the file. The files
+    // open in the other lanes end and free what this one needs; with none
+    // open, nothing will, and the reason goes back as the result.
+    if (IsShortOfResources(errorNumber) && BusyCount() > 0) {
+      laneLimit_ = BusyCount();
+      deferred_.push_back(std::move(job));
+      return;
+    }
+    FileDigestResult failed;
+    failed.errorNumber = errorNumber;
+    finished_.push_back({job.ticket, std::move(failed)});
     return;
   }
   if (size > kSequentialAdviceSize) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Descriptors were short a while ago: one lane more is tried at a time,
+  // so a want that has passed costs no speed for long.
+  if (deferred_.empty() && laneLimit_ < lanes_.size()) ++laneLimit_;
   Lane& lane = lanes_[number];
   busyLanes_ |= std::uint32_t{1} << number;
   lane.ticket = job.ticket;
@@ -122,6 +153,7 @@ void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
   lane.read = 0;
   lane.sizeAtOpen = static_cast<std::uint64_t>(size);
   lane.atEnd = false;
+  lane.errorNumber = 0;
   md5_detail::InitLane(states_, number);
 }
 
@@ -133,7 +165,15 @@ void LaneWorker::Refill(Lane& lane) {
   lane.end = left;
   while (lane.Pending() < kMd5BlockSize && !lane.atEnd) {
     const std::size_t wanted = chunkSize_ - lane.end;
-    const std::size_t got = ReadSome(lane.fd, lane.buffer + lane.end, wanted);
+    const ssize_t result = ReadPart(lane.fd, lane.buffer + lane.end, wanted);
+    if (result < 0 || lane.read + static_cast<std::uint64_t>(result) >
+                          lane.sizeAtOpen + ReadingBound(lane.sizeAtOpen)) {
+      // The file is not read whole: no digest of the part read stands for it.
+      lane.errorNumber = result < 0 ? errno : kFileNeverEnds;
+      lane.atEnd = true;
+      return;
+    }
+    const auto got = static_cast<std::size_t>(result);
     lane.end += got;
     lane.read += got;
     bytesRead_ += got;
@@ -147,6 +187,13 @@ void LaneWorker::Refill(Lane& lane) {
 }
 
 void LaneWorker::Finish(Lane& lane, std::size_t number) {
+  if (lane.errorNumber != 0) {
+    FileDigestResult failed;
+    failed.errorNumber = lane.errorNumber;
+    finished_.push_back({lane.ticket, std::move(failed)});
+    Release(lane, number);
+    return;
+  }
   std::uint32_t words[4];
   md5_detail::GetLane(states_, number, words);
   MD5_CTX context;

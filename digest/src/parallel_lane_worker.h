@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,7 @@ class LaneWorker {
     std::uint64_t read = 0;       // bytes read so far
     std::uint64_t sizeAtOpen = 0;
     bool atEnd = false;
+    int errorNumber = 0;  // why the file could not be read whole; 0 while it can
 
     std::size_t Pending() const { return end - begin; }
   };
@@ -63,8 +65,14 @@ class LaneWorker {
   bool ExchangeWithQueue();
   bool ExchangeWorthIt() const;
   // Opens the job's file into `lane`; a file that cannot be opened becomes
-  // a finished result at once and the lane stays idle.
+  // a finished result at once and the lane stays idle. When the worker runs
+  // out of descriptors or memory while other lanes hold files, the job
+  // waits in `deferred_` and the worker keeps fewer files open from then on.
   void Start(std::size_t number, JobQueue::Job job);
+  // Starts the jobs put off, as far as the lanes in use allow.
+  void StartDeferred();
+  // Lanes that may take a new file now.
+  std::size_t Room() const;
   // Reads until the lane holds a whole block or its file has ended.
   void Refill(Lane& lane);
   // The last partial block and the padding, then the result.
@@ -91,6 +99,10 @@ class LaneWorker {
   std::vector<JobQueue::Finished> finished_;
   std::uint64_t bytesRead_ = 0;
   std::vector<JobQueue::Job> jobs_;
+  // Jobs put off for want of descriptors or memory, and the most lanes the
+  // worker fills at once since it met that want.
+  std::deque<JobQueue::Job> deferred_;
+  std::size_t laneLimit_ = 0;
   // Blocks the kernel hashed for idle lanes since the last exchange: what
   // putting off the next exchange has cost so far.
   std::size_t idleBlocks_ = 0;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ class ScriptedFrontEnd : public InteractiveFrontEnd {
   void FolderNotListed(const std::string& path, const std::string& reason) override {
     foldersNotListed.push_back({path, reason});
   }
+  void FileNotRead(const std::string& path, const std::string& reason) override {
+    filesNotRead.push_back({path, reason});
+  }
 
   // Scripts.
   std::deque<bool> answers;                                // question boxes, Yes = true
@@ -68,6 +72,7 @@ class ScriptedFrontEnd : public InteractiveFrontEnd {
 
   // Records.
   std::vector<Box> boxes;
+  std::vector<std::pair<std::string, std::string>> filesNotRead;  // path, reason
   std::vector<std::string> inputValues;
   std::vector<std::string> offeredSaveNames;
   bool lastQuestionHadIcon = false;

@@ -32,7 +32,9 @@ class JobQueue;
 // workers' threads and taken on the caller's, and memory allocated on one
 // thread and freed on another costs both of them a lock.
 struct FileDigestResult {
-  bool opened = false;  // false: the file could not be opened
+  // false: the file could not be opened or read whole, as FileDigest's false
+  bool opened = false;
+  int errorNumber = 0;  // why not, as FileDigest gives it
   std::array<unsigned char, kMd5DigestSize> digest{};
   std::uint64_t bytes = 0;  // bytes read and digested
   // The digest as 32 lower-case hexadecimal digits; empty when not opened.

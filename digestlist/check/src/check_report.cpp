@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace provendex {
@@ -21,14 +22,14 @@ void CheckReport::Note(CheckOutcome outcome, std::string path, std::string reaso
   findings.push_back({outcome, std::move(path), std::move(reason)});
 }
 
-void CheckReport::NoteFile(CheckOutcome outcome, const std::string& path) {
+void CheckReport::NoteFile(CheckOutcome outcome, const std::string& path, std::string reason) {
   ++filesDigested;
   // The usual outcome is counted without a copy of a path that is not kept.
   if (outcome == CheckOutcome::Unchanged && !keepUnchanged) {
     ++unchanged;
     return;
   }
-  Note(outcome, path);
+  Note(outcome, path, std::move(reason));
 }
 
 void CheckReport::NoteUnlistedFolder(std::string path, std::string reason) {
@@ -72,7 +73,8 @@ std::string CheckRecordLine(const CheckReport& report, std::time_t when, std::st
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   std::string line = "# Checked ";
   line.append(moment).append(" by Provendex ").append(version);
-  line.append(": ").append(std::to_string(report.FilesChecked())).append(" files, ");
+  const std::uint64_t files = report.FilesChecked();
+  line.append(": ").append(std::to_string(files)).append(files == 1 ? " file, " : " files, ");
   line.append(std::to_string(report.changed)).append(" changed, ");
   line.append(std::to_string(report.missing)).append(" missing, ");
   line.append(std::to_string(report.unreadable)).append(" unreadable, ");

@@ -3,7 +3,10 @@
 
 #include "provendex/command_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -94,6 +97,24 @@ std::size_t AnnounceFileRun(DigestDocument& doc, LongArguments& arguments, std::
   return end;
 }
 
+// Whether anything is at `path` (a link that leads nowhere counts too).
+bool ListFileExists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+}
+
+// Lets go of the writers' lock when one list of a batch run is done with.
+class ListWriteBack {
+ public:
+  explicit ListWriteBack(DigestDocument& doc) : doc_(doc) {}
+  ~ListWriteBack() { doc_.UnlockList(); }
+  ListWriteBack(const ListWriteBack&) = delete;
+  ListWriteBack& operator=(const ListWriteBack&) = delete;
+
+ private:
+  DigestDocument& doc_;
+};
+
 }  // namespace
 
 void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arguments) {
@@ -116,14 +137,30 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
     }
     const std::uint64_t notUnderstoodBefore = doc.Report().linesNotUnderstood;
     const std::uint64_t refusedBefore = doc.Report().listsOfAnotherDigest;
+    const std::uint64_t cutShortBefore = doc.Report().listsNotReadToEnd;
+    const std::uint64_t openFailuresBefore = doc.Report().listOpenFailures;
+    // A list written back is read, changed and saved by one writer at a time.
+    if (mode.batch && !doc.LockListForUpdate(path)) {
+      doc.Report().listSaveFailures++;
+      continue;
+    }
     doc.OpenDigestFile(path, mode.updateMode);
     if (!mode.batch) continue;
+    const ListWriteBack writeBack(doc);
     // A list of another digest was refused, and said to be: writing it back
     // would put this list in its place.
     if (doc.Report().listsOfAnotherDigest > refusedBefore) continue;
     // A list whose reading was cancelled part-way is not written back: the
     // lines not yet read would be lost from it.
     if (doc.CancelRequested()) break;
+    // Nor is one whose reading stopped before its end (a read error, a
+    // 0x1A with more after it): the rest would be lost.
+    if (doc.Report().listsNotReadToEnd > cutShortBefore) {
+      doc.Report().listSaveFailures++;
+      doc.Front().InformationBox(LeftForNotReadToEndText(path), doc.ApplicationTitle());
+      doc.SetCurrentFile("");
+      continue;
+    }
     // Nor is one with lines the reader could not take: the write-back would
     // drop them. The person decides what they are worth.
     if (doc.Report().linesNotUnderstood > notUnderstoodBefore) {
@@ -132,11 +169,19 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
       doc.SetCurrentFile("");
       continue;
     }
+    // A list that is there and could not be read is never written: its lines
+    // would be lost. Only a list that does not exist is made.
+    if (doc.Report().listOpenFailures > openFailuresBefore && ListFileExists(path)) {
+      doc.Report().listSaveFailures++;
+      doc.Front().InformationBox(path + " was left as it was: it exists but could not be read.",
+                                 doc.ApplicationTitle());
+      continue;
+    }
     // Written back in place, markers cleared, paths relative to its folder;
-    // also when it could not be read, which creates it where the folder allows.
+    // a list that does not exist is created where the folder allows.
     if (!doc.SaveDigestList(path, "", /*clearMarkers=*/true)) {
       doc.Report().listSaveFailures++;
-      doc.Front().InformationBox(SaveFailureText(path), doc.ApplicationTitle());
+      doc.Front().InformationBox(SaveFailureText(path, doc), doc.ApplicationTitle());
     }
     doc.SetCurrentFile("");
   }

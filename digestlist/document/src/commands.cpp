@@ -32,7 +32,7 @@ void PrepareForRead(DigestDocument& doc) {
 
 void ReportSaveFailure(DigestDocument& doc, const std::string& path) {
   doc.Report().listSaveFailures++;
-  doc.Front().InformationBox(SaveFailureText(path), doc.ApplicationTitle());
+  doc.Front().InformationBox(SaveFailureText(path, doc), doc.ApplicationTitle());
   doc.SetStatusText("Error saving: " + path);
 }
 

@@ -8,9 +8,12 @@
 
 #include "provendex/folder_look_ahead.h"
 #include "line_store.h"
+#include "provendex/list_file_state.h"
+#include "provendex/list_lock.h"
 #include "line_index.h"
 #include "nobody_to_ask.h"
 #include "provendex/text_case.h"
+#include "provendex/file_digest.h"
 #include "provendex/long_path.h"
 
 namespace provendex {
@@ -176,6 +179,7 @@ void DigestDocument::Clear() {
   selectedCount_ = 0;
   index_->Clear();
   commentIndex_->Clear();
+  recordedDigestsOfUnreadFiles_.clear();
   if (observer_) observer_->LinesReset();
 }
 
@@ -251,7 +255,9 @@ void DigestDocument::ProcessFile(const std::string& path, std::string_view expec
   const bool folder = ToLongPathNameOfFolder(longPath);
   SetStatusText("Processing : ", longPath);
 
-  if (folder) {
+  // A name a list records is a file: now a folder (or a link to one), it is
+  // a file that cannot be read, and nothing below it is taken in its place.
+  if (folder && !Recorded(longPath, expectedDigest)) {
     ProcessFolder(path, longPath);
     return;
   }
@@ -269,8 +275,14 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
     digestAbandoned_ = false;
     return;
   }
+  const int errorNumber = digested ? 0 : provider_->LastErrorNumber();
   if (!digested) {
-    if (mayBeFolder) {
+    if (IsShortOfResources(errorNumber)) {
+      // No fact about this file: what is still queued is dropped with it.
+      provider_->Reset();
+      throw ShortOfResourcesError(DigestErrorText(errorNumber));
+    }
+    if (mayBeFolder && index == -1 && expectedDigest.empty()) {
       std::string folderPath = longPath;
       if (ToLongPathNameOfFolder(folderPath)) {
         ProcessFolder(longPath, longPath);
@@ -280,6 +292,7 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
     digest = kErrorText;
   }
 
+  NoteRecordedDigest(longPath, digested, index, expectedDigest);
   char marker = kUnchangedMarker;
   if (index == -1) {
     if (!expectedDigest.empty() && digest != expectedDigest) marker = kChangedMarker;
@@ -292,9 +305,15 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
   ++report_.linesWritten;
   if (marker == kChangedMarker) ++report_.changedLines;
   if (!digested) ++report_.errorLines;
-  checkReport_.NoteFile(FileOutcome(longPath, digested, index != -1 || !expectedDigest.empty(),
-                                    marker == kUnchangedMarker),
-                        longPath);
+  const CheckOutcome outcome =
+      FileOutcome(longPath, digested, index != -1 || !expectedDigest.empty(), marker == kUnchangedMarker);
+  if (outcome == CheckOutcome::Unreadable && errorNumber != 0) {
+    const std::string reason = DigestErrorText(errorNumber);
+    checkReport_.NoteFile(outcome, longPath, reason);
+    frontEnd_.FileNotRead(longPath, reason);
+  } else {
+    checkReport_.NoteFile(outcome, longPath);
+  }
 
   BuildDigestLine(digest, marker, TimestampNow(), longPath, lineBeingWritten_);
   if (index == -1) {
@@ -313,6 +332,30 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
     SetStatusText("Finished");
   }
   NoteFileDone();
+}
+
+void DigestDocument::NoteRecordedDigest(const std::string& longPath, bool digested, int index,
+                                        std::string_view expectedDigest) {
+  if (digested) {
+    if (!recordedDigestsOfUnreadFiles_.empty()) recordedDigestsOfUnreadFiles_.erase(longPath);
+    return;
+  }
+  const std::string_view recorded = !expectedDigest.empty() ? expectedDigest
+                                    : index != -1           ? LineDigest(Line(index))
+                                                            : std::string_view();
+  // A line that held the error text already keeps the digest noted then.
+  if (recorded == kErrorText) return;
+  if (recorded.empty()) {
+    recordedDigestsOfUnreadFiles_.erase(longPath);
+    return;
+  }
+  recordedDigestsOfUnreadFiles_.insert_or_assign(longPath, std::string(recorded));
+}
+
+std::string_view DigestDocument::RecordedDigestOfUnreadFile(std::string_view path) const {
+  if (recordedDigestsOfUnreadFiles_.empty()) return {};
+  const auto found = recordedDigestsOfUnreadFiles_.find(std::string(path));
+  return found == recordedDigestsOfUnreadFiles_.end() ? std::string_view() : std::string_view(found->second);
 }
 
 void DigestDocument::ProcessFolder(const std::string& path, const std::string& longPath) {
@@ -406,10 +449,10 @@ void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::stri
     sender.Abort();
     return;
   }
-  if (!fileLeftOutOfWalks_.empty()) {
+  if (!fileLeftOutOfWalks_.empty() || !heldLockFile_.empty()) {
     std::string longPath = path;
     if (!walkInLongForm_) ToLongPathName(longPath);
-    if (longPath == fileLeftOutOfWalks_) return;
+    if (longPath == fileLeftOutOfWalks_ || longPath == heldLockFile_) return;
   }
   if (!walkInLongForm_) {
     ProcessFile(path, "", false);
@@ -512,6 +555,11 @@ void DigestDocument::AddCommentLine(const std::string& text) {
     SetSelected(found, true);
     return;
   }
+  AppendLine(text);
+  SetSelected(Count() - 1, true);
+}
+
+void DigestDocument::AppendCommentLine(const std::string& text) {
   AppendLine(text);
   SetSelected(Count() - 1, true);
 }

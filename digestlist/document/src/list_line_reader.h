@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "provendex/digest_document.h"
-#include "provendex/internal/regular_file.h"
 
 namespace provendex {
 
@@ -37,7 +36,8 @@ enum class ListBytes {
   Raw,
 };
 
-// Reads lines; a read error ends the file. Owns the descriptor.
+// Reads lines; a read error ends the file, and is kept for the caller to
+// tell. Owns the descriptor.
 class ListLineReader {
  public:
   ListLineReader(int fd, ListBytes bytes) : fd_(fd), bytes_(bytes), buffer_(kReadChunkSize) {}
@@ -51,8 +51,19 @@ class ListLineReader {
     bytes_ = bytes;
     position_ = end_ = 0;
     atEnd_ = false;
+    readError_ = 0;
+    linesRead_ = 0;
+    endOfFileByteLine_ = 0;
     return ::lseek(fd_, 0, SEEK_SET) == 0;
   }
+
+  // The error number of the read that failed and so ended the file; 0 when
+  // the file was read to its end (or its 0x1A).
+  int ReadError() const { return readError_; }
+  // In a filtered file: the 1-based number of the line in which a 0x1A ended
+  // the file while bytes still followed it, which the reading never saw;
+  // 0 when none did.
+  std::uint64_t EndOfFileByteLine() const { return endOfFileByteLine_; }
 
   // Reads the next line: the characters up to a line feed (which is
   // consumed), or to the end of the file. Characters after a NUL count
@@ -66,6 +77,7 @@ class ListLineReader {
     line.text.clear();
     line.length = 0;
     line.tooLong = false;
+    ++linesRead_;
     bool textEnded = false;
     const bool filtered = bytes_ == ListBytes::Filtered;
     for (;;) {
@@ -88,7 +100,7 @@ class ListLineReader {
       if (byte == '\n') return true;
       if (filtered && byte == '\r') continue;
       if (filtered && byte == kEndOfFileByte) {
-        EndHere();
+        EndHere(position_);
         continue;
       }
       if (line.length == kLongestListLine) {
@@ -143,9 +155,11 @@ class ListLineReader {
     const void* lineFeed = std::memchr(from, '\n', available);
     const std::size_t span =
         lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) : available;
-    if (bytes_ == ListBytes::Filtered && std::memchr(from, kEndOfFileByte, span) != nullptr) {
-      EndHere();
-      return false;
+    if (bytes_ == ListBytes::Filtered) {
+      if (const void* end = std::memchr(from, kEndOfFileByte, span)) {
+        EndHere(static_cast<std::size_t>(static_cast<const char*>(end) - buffer_.data()) + 1);
+        return false;
+      }
     }
     position_ += span;
     if (!lineFeed) return false;
@@ -153,16 +167,37 @@ class ListLineReader {
     return true;
   }
 
-  void EndHere() {
+  // A 0x1A ends the file; `after` is the buffer position just past it. What
+  // follows it is never read, so its presence is noted: a list written back
+  // from this reading would lose it.
+  void EndHere(std::size_t after) {
     atEnd_ = true;
+    if (after < end_ || MoreToRead()) endOfFileByteLine_ = linesRead_;
     position_ = end_;
+  }
+
+  bool MoreToRead() {
+    char byte;
+    return Read(&byte, 1) > 0;
+  }
+
+  // Reads into `buffer`; 0 at the end of the file and after a failed read,
+  // whose error is kept.
+  std::size_t Read(char* buffer, std::size_t capacity) {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      readError_ = errno;
+      return 0;
+    }
   }
 
   bool Fill() {
     if (atEnd_) return false;
-    // A read error ends the list just as its end does.
-    const std::size_t count =
-        ReadSome(fd_, reinterpret_cast<unsigned char*>(buffer_.data()), buffer_.size());
+    // A read error ends the lines just as the end of the file does; the
+    // caller asks ReadError() whether the list was read whole.
+    const std::size_t count = Read(buffer_.data(), buffer_.size());
     if (count == 0) {
       atEnd_ = true;
       return false;
@@ -178,6 +213,9 @@ class ListLineReader {
   std::size_t position_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
+  int readError_ = 0;
+  std::uint64_t linesRead_ = 0;
+  std::uint64_t endOfFileByteLine_ = 0;
 };
 
 // The lines a read could not take, by their 1-based numbers in the file.

@@ -7,12 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "provendex/file_replacement.h"
 #include "list_line_reader.h"
+#include "provendex/list_lock.h"
 #include "provendex/digest_document.h"
 #include "provendex/list_layout.h"
 #include "provendex/path_rules.h"
@@ -30,12 +33,39 @@ enum class Reading { ProcessEveryFile, LoadRecordedLines };
 constexpr std::size_t kMostLinesBeforeLayout = 1000;
 constexpr std::size_t kMostBytesBeforeLayout = std::size_t{1} << 20;
 
+// A line as the program's own layout reads it: carriage returns dropped,
+// nothing from a 0x1A on, which also ends the file for that layout
+// (`ended`).
+std::string OwnLayoutView(std::string_view raw, bool& ended) {
+  std::string view;
+  for (const char c : raw) {
+    if (c == '\x1A') {
+      ended = true;
+      break;
+    }
+    if (c != '\r') view.push_back(c);
+  }
+  return view;
+}
+
+// The GNU or BSD format of a whole line, if it has one.
+std::optional<ListFormat> ForeignFormatOf(std::string_view line) {
+  if (const auto gnu = ParseGnuLine(line)) return ListFormat{ListLayout::Gnu, gnu->digestKind};
+  if (const auto bsd = ParseBsdLine(line)) return ListFormat{ListLayout::Bsd, bsd->digestKind};
+  return std::nullopt;
+}
+
 // Reads from the first line until one decides the file's layout, and makes
 // the reader start again from the first byte, taking the bytes as that
-// layout wants them. Nothing when the file cannot be read again from its
-// start.
+// layout wants them. The lines are read as md5sum reads them, every byte
+// kept, and the program's own layout is looked for in what its own reading
+// keeps of each: a 0x1A or a carriage return in a GNU or BSD list is a byte
+// of a name or comment, and decides nothing. Nothing when the file cannot be
+// read to the deciding line or again from its start (the reader's
+// ReadError() tells a failed read).
 std::optional<ListFormat> DecideLayout(ListLineReader& reader) {
-  LayoutDecider decider;
+  ListFormat format;
+  bool ownLayoutEnded = false;  // a 0x1A was met: the program's own layout reads no further
   ListLine line;
   std::size_t lines = 0;
   std::size_t bytes = 0;
@@ -43,12 +73,21 @@ std::optional<ListFormat> DecideLayout(ListLineReader& reader) {
     more = reader.ReadLine(line, /*readPastTooLong=*/false);
     ++lines;
     bytes += line.length;
+    // The program's own layout wins, also over a GNU binary-mode line that
+    // has its columns.
+    if (!ownLayoutEnded && HasProvendexLayout(OwnLayoutView(line.text, ownLayoutEnded))) break;
     // A line cut short by a NUL, or too long to take whole, is never a GNU
-    // or BSD line; its head decides only as the program's own layout.
-    if ((line.Whole() || HasProvendexLayout(line.text)) && decider.Feed(line.text)) break;
+    // or BSD line.
+    if (line.Whole() && !HasProvendexLayout(line.text)) {
+      if (const std::optional<ListFormat> foreign = ForeignFormatOf(line.text)) {
+        format = *foreign;
+        break;
+      }
+    }
     if (line.tooLong) break;
   }
-  const ListFormat format = decider.decided() ? decider.format() : ListFormat{};
+  // A layout decided from part of what was read would be a guess.
+  if (reader.ReadError() != 0) return std::nullopt;
   const ListBytes taken = format.layout == ListLayout::Provendex ? ListBytes::Filtered : ListBytes::Raw;
   if (!reader.Rewind(taken)) return std::nullopt;
   return format;
@@ -86,6 +125,29 @@ std::string ForeignComment(const std::string& text) {
   return text;
 }
 
+// "photos.sha256 holds SHA-256 digests; this version checks MD5 lists
+// only". A GNU line tells its digest only by its length, and 128 digits are
+// SHA-512 or BLAKE2b alike.
+std::string AnotherDigestText(const std::string& path, const ListFormat& format) {
+  if (format.layout == ListLayout::Gnu && format.digest == DigestKind::Sha512) {
+    return path + " holds 128-digit digests, SHA-512 or BLAKE2b, which this version does not check";
+  }
+  return path + " holds " + std::string(DigestDisplayName(format.digest)) +
+         " digests; this version checks MD5 lists only";
+}
+
+// "could not read x.md5: Input/output error"
+std::string ReadErrorText(const std::string& path, int error) {
+  return "could not read " + path + ": " + std::strerror(error);
+}
+
+// "x.md5: the byte 0x1A on line 11 ends the list; what follows it was not
+// read"
+std::string EndedByEndOfFileByteText(const std::string& path, std::uint64_t line) {
+  return path + ": the byte 0x1A on line " + std::to_string(line) +
+         " ends the list; what follows it was not read";
+}
+
 // What one line of a file is, by the file's layout.
 enum class LineMeaning { Nothing, Comment, Entry, NotUnderstood };
 
@@ -101,11 +163,14 @@ LineMeaning ForeignLineMeaning(const ListFormat& format, const ListLine& line, L
   }
 }
 
-// The program's own layout, read by position as it always has been: only a
-// line with no path is not taken, and an empty one is no loss.
+// The program's own layout: a comment, or a line with its fixed columns (a
+// digest or the error text, the marker, a timestamp of any locale's shape
+// and a path), whose fields are then taken by position. Any other line,
+// such as an md5sum line or prose added to the file, is not understood
+// rather than taken apart column by column; an empty one is no loss.
 LineMeaning OwnLineMeaning(const ListLine& line) {
   if (!line.tooLong && IsCommentLine(line.text)) return LineMeaning::Comment;
-  if (!line.tooLong && !LinePath(line.text).empty()) return LineMeaning::Entry;
+  if (!line.tooLong && HasProvendexLayout(line.text)) return LineMeaning::Entry;
   return line.length == 0 ? LineMeaning::Nothing : LineMeaning::NotUnderstood;
 }
 
@@ -125,7 +190,8 @@ std::string_view RecordedName(const ListFormat& format, const ListLine& line, co
 std::uint64_t CountEntries(const std::string& path) {
   const int fd = OpenRegularFile(path);
   if (fd < 0) return 0;
-  ListLineReader reader(fd, ListBytes::Filtered);
+  LockWholeFile(fd, /*exclusive=*/false, {.wait = true, .waiting = {}});
+  ListLineReader reader(fd, ListBytes::Raw);
   const std::optional<ListFormat> format = DecideLayout(reader);
   if (!format) return 0;
   ListLine line;
@@ -226,16 +292,29 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   const std::string path = listPath;
   const int fd = OpenRegularFile(path);
   if (fd < 0) {
+    doc.NoteListFileRead(path, -1);
     doc.Report().listOpenFailures++;
     doc.Front().InformationBox("Error opening " + path, doc.ApplicationTitle());
     return false;
   }
+  // A rewrite in place holds the list's own lock while its bytes change: a
+  // reader waits for it, and reads the old list or the new one whole.
+  LockWholeFile(fd, /*exclusive=*/false, {.wait = true, .waiting = {}});
+  doc.NoteListFileRead(path, fd);
+  // The rewrite has ended: a backup still there was left by one that did not.
+  const std::string backupNotice = LeftoverBackupNotice(path, path);
+  if (!backupNotice.empty()) doc.Front().InformationBox(backupNotice, doc.ApplicationTitle());
   const std::string fileTimestamp = ListFileTimestamp(doc, fd);
-  ListLineReader reader(fd, ListBytes::Filtered);
+  ListLineReader reader(fd, ListBytes::Raw);
   const std::optional<ListFormat> decided = DecideLayout(reader);
   if (!decided) {
     doc.Report().listOpenFailures++;
-    doc.Front().InformationBox("Error opening " + path, doc.ApplicationTitle());
+    if (reader.ReadError() != 0) {
+      doc.Report().listsNotReadToEnd++;
+      doc.Front().InformationBox(ReadErrorText(path, reader.ReadError()), doc.ApplicationTitle());
+    } else {
+      doc.Front().InformationBox("Error opening " + path, doc.ApplicationTitle());
+    }
     return false;
   }
   const ListFormat format = *decided;
@@ -243,9 +322,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     // Read as MD5 lists, its lines would be garbage or nothing at all.
     doc.Report().listOpenFailures++;
     doc.Report().listsOfAnotherDigest++;
-    doc.Front().InformationBox(path + " holds " + std::string(DigestDisplayName(format.digest)) +
-                                   " digests; this version checks MD5 lists only",
-                               doc.ApplicationTitle());
+    doc.Front().InformationBox(AnotherDigestText(path, format), doc.ApplicationTitle());
     return false;
   }
 
@@ -265,7 +342,13 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     notUnderstood.Note(item.meaning != LineMeaning::NotUnderstood);
     if (item.meaning == LineMeaning::Comment) {
       ++linesTaken;
-      doc.AddCommentLine(IsOwnLayout(format) ? line : ForeignComment(line));
+      // Comments equal but for letter case are one comment in the program's
+      // own layout; an md5sum list keeps each of its comments as it is.
+      if (IsOwnLayout(format)) {
+        doc.AddCommentLine(line);
+      } else {
+        doc.AppendCommentLine(ForeignComment(line));
+      }
       if (reading == Reading::ProcessEveryFile) doc.Front().ProcessPendingMessages();
       continue;
     }
@@ -284,9 +367,15 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     doc.Front().ProcessPendingMessages();
   }
 
-  // A read cancelled part-way does not make the list current: a later Save
-  // would write the part that was read over the whole file.
-  if (!doc.CancelRequested()) {
+  // A list not read to its end is never written back by a mode or verb:
+  // what was not read would be lost from it.
+  const bool readFailed = reader.ReadError() != 0;
+  if (readFailed || reader.EndOfFileByteLine() != 0) doc.Report().listsNotReadToEnd++;
+  // A read cancelled or failed part-way does not make the list current: a
+  // later Save would write the part that was read over the whole file. One
+  // that a 0x1A ended, as its layout says, does, and the window's person is
+  // told what was left unread, as of lines not understood.
+  if (!doc.CancelRequested() && !readFailed) {
     doc.SetStatusText("Finished : " + path);
     doc.SetCurrentFile(path);
     doc.SetListLayout(format.layout);
@@ -299,7 +388,14 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     if (linesTaken == 0) doc.Report().listOpenFailures++;
     doc.Front().InformationBox(notUnderstood.Text(path), doc.ApplicationTitle());
   }
-  return true;
+  if (readFailed) {
+    doc.Report().listOpenFailures++;
+    doc.Front().InformationBox(ReadErrorText(path, reader.ReadError()), doc.ApplicationTitle());
+  } else if (reader.EndOfFileByteLine() != 0) {
+    doc.Front().InformationBox(EndedByEndOfFileByteText(path, reader.EndOfFileByteLine()),
+                               doc.ApplicationTitle());
+  }
+  return !readFailed;
 }
 
 }  // namespace

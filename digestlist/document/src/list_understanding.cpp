@@ -8,11 +8,16 @@ ListUnderstanding UnderstandingOf(DigestDocument& doc) {
   // Every line understood, a comment as much as a digest line, is in the
   // document; empty lines are neither understood nor not.
   understanding.nothingUnderstood = understanding.linesNotUnderstood > 0 && doc.Count() == 0;
+  understanding.notReadToEnd = doc.Report().listsNotReadToEnd > 0;
   return understanding;
 }
 
 std::string LeftForLinesNotUnderstoodText(const std::string& listPath) {
   return listPath + " was left as it was: writing it back would drop the lines that were not understood.";
+}
+
+std::string LeftForNotReadToEndText(const std::string& listPath) {
+  return listPath + " was left as it was: it was not read to its end, and writing it back would drop the rest.";
 }
 
 }  // namespace provendex

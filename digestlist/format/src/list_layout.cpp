@@ -124,6 +124,7 @@ bool HasProvendexLayout(std::string_view line) {
   const std::size_t timestampEnd = kTimestampColumn - 1 + kTimestampTextLength;
   return (IsAllHex(digest) || digest == kErrorText) && line[kMarkerColumn - 2] == ' ' &&
          (marker == kUnchangedMarker || marker == kChangedMarker) && line[kMarkerColumn] == ' ' &&
+         HasTimestampShape(line.substr(kTimestampColumn - 1, kTimestampTextLength)) &&
          line.substr(timestampEnd, kPathColumn - 1 - timestampEnd) == " : ";
 }
 

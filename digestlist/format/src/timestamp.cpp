@@ -191,6 +191,21 @@ std::string TimestampFormat::Format(const std::tm& localTime) const {
   return text;
 }
 
+bool HasTimestampShape(std::string_view text) {
+  if (text.size() != kTimestampTextLength) return false;
+  const auto twoDigits = [text](std::size_t at) {
+    return text[at] >= '0' && text[at] <= '9' && text[at + 1] >= '0' && text[at + 1] <= '9';
+  };
+  // "DD?DD?DD DD:DD:DD": digits at 0, 3, 6, 9, 12 and 15.
+  for (const std::size_t at : {0u, 3u, 6u, 9u, 12u, 15u}) {
+    if (!twoDigits(at)) return false;
+  }
+  const char dateSeparator = text[2];
+  const char timeSeparator = text[11];
+  return UsableSeparator(dateSeparator) && text[5] == dateSeparator && text[8] == ' ' &&
+         UsableSeparator(timeSeparator) && text[14] == timeSeparator;
+}
+
 std::tm SystemLocalTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -1,5 +1,6 @@
 #include "provendex/parallel_digest_provider.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "hash_counts.h"
@@ -68,10 +69,12 @@ bool ParallelDigestProvider::TakeFrontResult(std::string& digestText) {
   while (!engine_.TakeFrontWithin(kWaitingHookInterval, result)) {
     if (waitingHook_ && !waitingHook_()) {
       DropFront();  // no longer wanted: reading it stops
+      lastErrorNumber_ = ECANCELED;
       return false;
     }
   }
   NoteFrontLeft();
+  lastErrorNumber_ = result.errorNumber;
   if (!result.opened) return false;
   bytesDigested_ += result.bytes;
   digestText = result.Text();

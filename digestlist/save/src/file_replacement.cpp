@@ -87,11 +87,37 @@ bool CopyBytes(int from, int to, off_t size) {
 
 bool MayBeWritten(const std::string& path, const struct stat& status) {
   if (!S_ISREG(status.st_mode)) return false;
-  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    errno = EACCES;
+    return false;
+  }
   return ::access(path.c_str(), W_OK) == 0;
 }
 
 std::string Reason(int error) { return " (" + std::string(std::strerror(error)) + ")"; }
+
+// What a name in the place of the backup is, when it cannot be a backup this
+// program made: a backup is a regular file of the user who saved, of the
+// list's owner, or of root. Empty when it may be one.
+std::string ForeignFileDescription(const struct stat& found, const struct stat* list) {
+  const std::string owner = "user " + std::to_string(found.st_uid);
+  if (S_ISLNK(found.st_mode)) return "a symbolic link made by " + owner;
+  if (!S_ISREG(found.st_mode)) return "no regular file (" + owner + " made it)";
+  const bool ours = found.st_uid == ::geteuid() || found.st_uid == 0 || (list && found.st_uid == list->st_uid);
+  return ours ? std::string() : "a file of " + owner;
+}
+
+// In a sticky folder that everyone may write, a symbolic link of one user
+// may lead another to write over a file of their own: as the kernel's rule
+// for such folders has it, a link is followed only for its owner, or where
+// the folder's owner made it.
+bool LinkInSharedFolderRefused(const std::string& linkPath, const struct stat& link) {
+  const std::string folder = DirectoryPart(linkPath, PathRules::Posix);
+  struct stat status {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &status) != 0) return false;
+  const bool shared = (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
+  return shared && link.st_uid != ::geteuid() && link.st_uid != status.st_uid;
+}
 
 class Descriptor {
  public:
@@ -111,9 +137,44 @@ class Descriptor {
 
 std::string BackupPathOf(const std::string& target) { return target + kBackupEnding; }
 
+std::string LeftoverBackupNotice(const std::string& path, const std::string& target) {
+  const std::string backup = BackupPathOf(target);
+  struct stat found {};
+  if (::lstat(backup.c_str(), &found) != 0) return {};
+  struct stat list {};
+  const bool listExists = ::stat(target.c_str(), &list) == 0;
+  const std::string foreign = ForeignFileDescription(found, listExists ? &list : nullptr);
+  if (foreign.empty()) {
+    return "A backup left by an interrupted save of " + path + " was found: " + backup +
+           ". It holds the list as it was before that save, and was left as it is.";
+  }
+  return backup + ", the name of the backup of " + path + ", is taken by " + foreign +
+         ": it is no backup this program made, and was left as it is. Do not put it in the place of the list.";
+}
+
 FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {}
 
 std::string FileReplacement::TakeNotice() { return std::exchange(notice_, std::string()); }
+
+bool FileReplacement::Fail(int error) {
+  failure_ = error;
+  failed_ = true;
+  return false;
+}
+
+bool FileReplacement::FailedForWriteProtection() const {
+  return failureText_.empty() && (failure_ == EACCES || failure_ == EPERM || failure_ == EROFS ||
+                                  failure_ == ENOENT || failure_ == ENOTDIR);
+}
+
+std::string FileReplacement::FailureCause() const {
+  if (failure_ == 0 && failureText_.empty()) return {};
+  std::string cause = failureText_;
+  if (cause.empty() && !exists_ && (failure_ == ENOENT || failure_ == ENOTDIR)) cause = "Its folder does not exist";
+  if (cause.empty()) cause = std::strerror(failure_);
+  if (oldContentOnlyInBackup_) return cause + "; the old content of the list is kept whole in " + backup_ + ".";
+  return cause + (exists_ ? "; the list was left as it was." : "; nothing was created.");
+}
 
 void FileReplacement::AddNotice(const std::string& text) {
   if (!notice_.empty()) notice_ += '\n';
@@ -121,12 +182,17 @@ void FileReplacement::AddNotice(const std::string& text) {
 }
 
 bool FileReplacement::Begin() {
-  if (path_.empty()) return false;
+  if (path_.empty()) return Fail(ENOENT);
   target_ = path_;
 
   // Replace what a symbolic link points to, not the link itself.
   struct stat status {};
   if (::lstat(path_.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    if (LinkInSharedFolderRefused(path_, status)) {
+      failureText_ = path_ + " is a symbolic link that user " + std::to_string(status.st_uid) +
+                     " made in a shared folder, and was not followed";
+      return Fail(EACCES);
+    }
     if (char* resolved = ::realpath(path_.c_str(), nullptr)) {
       target_ = resolved;
       std::free(resolved);
@@ -134,24 +200,27 @@ bool FileReplacement::Begin() {
   }
 
   exists_ = ::stat(target_.c_str(), &existing_) == 0;
-  if (!exists_ && errno != ENOENT) return false;
-  if (exists_ && !MayBeWritten(target_, existing_)) return false;
+  if (!exists_ && errno != ENOENT) return Fail(errno);
+  if (exists_ && !S_ISREG(existing_.st_mode)) {
+    failureText_ = "It is not a regular file";
+    return Fail(EINVAL);
+  }
+  if (exists_ && !MayBeWritten(target_, existing_)) return Fail(errno);
 
   RemoveAbandonedTemporaries(target_);
   backup_ = BackupPathOf(target_);
-  if (::lstat(backup_.c_str(), &status) == 0) {
-    AddNotice("A backup left by an interrupted save of " + path_ + " was found: " + backup_ +
-              ". It holds the list as it was before that save, and was left as it is.");
-  }
+  const std::string backupNotice = LeftoverBackupNotice(path_, target_);
+  if (!backupNotice.empty()) AddNotice(backupNotice);
 
   // 0666: the umask decides the bits of a list written for the first time.
   if (!content_.Create(target_, 0666)) {
+    const int error = errno;
     if (exists_) {
-      AddNotice("No new file can be made beside " + path_ + Reason(errno) +
+      AddNotice("No new file can be made beside " + path_ + Reason(error) +
                 ", so its old content could not be kept safe while it is rewritten; the list was "
                 "left as it was.");
     }
-    return false;
+    return Fail(error);
   }
   if (exists_) {
     const std::string folderPrefix = DirectoryPart(target_, PathRules::Posix);
@@ -173,17 +242,39 @@ bool FileReplacement::Append(std::string_view bytes) {
 bool FileReplacement::WriteOut() {
   const int fd = content_.Descriptor();
   const off_t end = ::lseek(fd, 0, SEEK_END);
-  if (end < 0 || !WriteAll(fd, pending_.data(), pending_.size(), end)) failed_ = true;
+  if (end < 0 || !WriteAll(fd, pending_.data(), pending_.size(), end)) Fail(errno);
   pending_.clear();
   return !failed_;
 }
 
-bool FileReplacement::Commit() {
-  if (failed_ || committed_ || content_.Descriptor() < 0) return false;
-  if (!WriteOut() || ::fsync(content_.Descriptor()) != 0) {
-    failed_ = true;
+bool FileReplacement::NewContentEquals(const std::string& path) {
+  if (failed_ || content_.Descriptor() < 0 || !WriteOut()) return false;
+  const Descriptor other(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  const off_t size = ::lseek(content_.Descriptor(), 0, SEEK_END);
+  if (other.get() < 0 || ::fstat(other.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != size) {
     return false;
   }
+  std::string ours(kChunkSize, '\0');
+  std::string theirs(kChunkSize, '\0');
+  for (off_t offset = 0; offset < size;) {
+    const ssize_t got = ::pread(content_.Descriptor(), ours.data(), ours.size(), offset);
+    if (got <= 0) return false;
+    for (ssize_t at = 0; at < got;) {
+      const ssize_t read = ::pread(other.get(), theirs.data() + at, static_cast<std::size_t>(got - at), offset + at);
+      if (read <= 0) return false;
+      at += read;
+    }
+    if (ours.compare(0, static_cast<std::size_t>(got), theirs, 0, static_cast<std::size_t>(got)) != 0) return false;
+    offset += got;
+  }
+  return true;
+}
+
+bool FileReplacement::Commit() {
+  if (failed_ || committed_ || content_.Descriptor() < 0) return false;
+  if (!WriteOut()) return false;
+  if (::fsync(content_.Descriptor()) != 0) return Fail(errno);
 
   bool placed = false;
   if (!exists_) {
@@ -201,8 +292,8 @@ bool FileReplacement::Commit() {
     return committed_;
   }
   if (!placed) {
-    failed_ = true;
-    return false;
+    if (!exists_ && errno == EEXIST) failureText_ = "A file of that name was made meanwhile";
+    return Fail(errno);
   }
   SyncFolderOf(target_);  // the new name is durable only once its folder is synced
   committed_ = true;
@@ -213,14 +304,21 @@ bool FileReplacement::ReplaceInPlace() {
   const Descriptor target(::open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat now {};
   if (target.get() < 0 || ::fstat(target.get(), &now) != 0) {
-    AddNotice("The old content of " + path_ + " cannot be read" + Reason(errno) +
+    const int error = errno;
+    AddNotice("The old content of " + path_ + " cannot be read" + Reason(error) +
               ", so it could not be kept aside while the list is rewritten; the list was left as "
               "it was.");
-    return false;
+    return Fail(error);
+  }
+  // Readers of the list wait while its bytes change, and it waits for them.
+  if (!LockWholeFile(target.get(), /*exclusive=*/true, rewriteWait_)) {
+    failureText_ = errno == EAGAIN ? "It is being read by another process" : std::strerror(errno);
+    return Fail(errno);
   }
   const off_t oldSize = now.st_size;
   const off_t newSize = ::lseek(content_.Descriptor(), 0, SEEK_END);
-  if (newSize < 0 || !KeepOldContentAside(target.get(), oldSize)) return false;
+  if (newSize < 0) return Fail(errno);
+  if (!KeepOldContentAside(target.get(), oldSize)) return false;
 
   // Room for the new content is claimed before the first byte changes, where
   // the file system can tell.
@@ -229,7 +327,7 @@ bool FileReplacement::ReplaceInPlace() {
     const int error = errno;
     ::unlink(backup_.c_str());
     AddNotice("There is no room to rewrite " + path_ + Reason(error) + "; the list was left as it was.");
-    return false;
+    return Fail(error);
   }
   if (CopyBytes(content_.Descriptor(), target.get(), newSize) && ::ftruncate(target.get(), newSize) == 0 &&
       ::fsync(target.get()) == 0) {
@@ -238,15 +336,17 @@ bool FileReplacement::ReplaceInPlace() {
     return true;
   }
 
-  const std::string reason = Reason(errno);
+  const int error = errno;
+  const std::string reason = Reason(error);
   if (RestoreOldContent(target.get(), oldSize)) {
     ::unlink(backup_.c_str());
     AddNotice("Rewriting " + path_ + " failed" + reason + "; its old content was put back.");
   } else {
+    oldContentOnlyInBackup_ = true;
     AddNotice("Rewriting " + path_ + " failed" + reason + " and its old content could not be put back: " +
               "it is kept whole in " + backup_ + ".");
   }
-  return false;
+  return Fail(error);
 }
 
 bool FileReplacement::KeepOldContentAside(int target, off_t oldSize) {
@@ -254,8 +354,10 @@ bool FileReplacement::KeepOldContentAside(int target, off_t oldSize) {
   const std::string untouched = ", so it was not rewritten; the list was left as it was.";
   struct stat status {};
   if (::lstat(backup_.c_str(), &status) == 0) {
-    AddNotice(refused + " (that name is taken)" + untouched);
-    return false;
+    const std::string foreign = ForeignFileDescription(status, &existing_);
+    AddNotice(refused + " (that name is taken" + (foreign.empty() ? "" : " by " + foreign) + ")" + untouched);
+    failureText_ = "The name of its backup, " + backup_ + ", is taken";
+    return Fail(EEXIST);
   }
   SideFile backup;
   // The backup may be read by whoever may read the list, and by no one else.
@@ -267,7 +369,7 @@ bool FileReplacement::KeepOldContentAside(int target, off_t oldSize) {
   const int error = errno;
   if (kept) ::unlink(backup_.c_str());
   AddNotice(refused + Reason(error) + untouched);
-  return false;
+  return Fail(error);
 }
 
 bool FileReplacement::RestoreOldContent(int target, off_t oldSize) {

@@ -69,8 +69,11 @@ void RemoveAbandonedTemporaries(const std::string& target) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat status {};
-    // A lock that is free means the process that made the file is gone.
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // A lock that is free means the process that made the file is gone. Only
+    // a file of this user's can be one this program made: in a shared folder
+    // a name of that form may be another user's, and is not ours to remove.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       ::unlink(path.c_str());
     }
     ::close(fd);

@@ -117,7 +117,9 @@ TEST_F(CliVerbTest, CheckAllListsEveryFileAndTellsMissingFromUnreadable) {
   const VerbRun run = Run({"check", "--all", "c/list.md5"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "OK a.txt\nUNREADABLE pipe\nMISSING gone.txt\n");
-  EXPECT_EQ(run.err, "c/list.md5: 3 files checked: 1 missing, 1 unreadable\n");
+  EXPECT_EQ(run.err,
+            "provendex-cli: cannot read file pipe: not a regular file\n"
+            "c/list.md5: 3 files checked: 1 missing, 1 unreadable\n");
 }
 
 TEST_F(CliVerbTest, CheckUpdateAppendsACheckRecordAndKeepsTheDigestsOfFilesNotRead) {

@@ -170,10 +170,12 @@ TEST_F(FileDigestTest, UnreadableFileLeavesTextUntouched) {
 
 // Reading this process's memory at offset 0 fails at once (nothing is mapped
 // there): the file opened, so the result is the digest of no bytes.
-TEST_F(FileDigestTest, ReadErrorEndsTheInput) {
+// The first page of a process is never mapped: reading its memory from the
+// start fails at once. The part read (nothing) is no digest of the file.
+TEST_F(FileDigestTest, ReadErrorMeansNoDigest) {
   std::string text = kUntouched;
-  ASSERT_TRUE(FileDigest("/proc/self/mem", text));
-  EXPECT_EQ(text, kEmptyDigest);
+  EXPECT_FALSE(FileDigest("/proc/self/mem", text));
+  EXPECT_EQ(text, kUntouched);
 }
 
 // More than 2^32 bytes: the bit count's low word wraps eight times and the

@@ -414,15 +414,16 @@ TEST_F(ProviderDocumentTest, ListReCheckThroughTheProviderEqualsTheReCheckOneByO
   EXPECT_EQ(ahead.StatusText(), oneByOne.StatusText());
   EXPECT_EQ(provider.Progress().filesQueued, 0u);
 
-  // What both must give: folders and links to them walked, the pipe an error.
+  // What both must give: a folder or a link to one that the list names is a
+  // file that cannot be read, and nothing below it is walked; the pipe an error.
   const auto lineOf = [&ahead](const std::string& path) -> std::string {
     const int index = ahead.FindEntry(path);
     return index < 0 ? std::string() : std::string(ahead.Line(index));
   };
-  for (const std::string walked : {"/tree/x", "/tree/sub/y", "/treelink/x", "/treelink/sub/y"})
-    EXPECT_EQ(lineOf(root_ + walked).substr(0, 32), DigestOf(root_ + walked)) << walked;
-  EXPECT_EQ(lineOf(root_ + "/tree"), "") << "a folder gets no line of its own";
-  EXPECT_EQ(lineOf(root_ + "/data/pipe").substr(0, 32), std::string(kErrorText));
+  for (const std::string named : {"/tree", "/treelink", "/tree/sub", "/data/pipe"})
+    EXPECT_EQ(lineOf(root_ + named).substr(0, 32), std::string(kErrorText)) << named;
+  for (const std::string below : {"/tree/x", "/tree/sub/y", "/treelink/x", "/treelink/sub/y"})
+    EXPECT_EQ(lineOf(root_ + below), "") << below;
 }
 
 }  // namespace

@@ -60,13 +60,16 @@ std::vector<ReaderCase> ReaderCases() {
       {"LongestLineIsReadWholeAndSoIsTheNext",
        Recorded(longestPath) + "\n" + Recorded("b") + "\n", {{longestPath}, {"b"}}},
       {"LongestLineWithoutALastLineFeed", Recorded(longestPath), {{longestPath}}},
-      {"HashAloneIsACommentBlankThenHashIsADigestLine",
-       "#\r\n" + Recorded("c", ':', blankHash) + "\r\n", {{"#"}, {"c", blankHash}}},
+      // Digest columns that hold no digest make a line not understood.
+      {"HashAloneIsACommentBlankThenHashIsNoDigestLine",
+       "#\r\n" + Recorded("c", ':', blankHash) + "\r\n", {{"#"}}},
       {"TrailingBlanksBelongToThePath", Recorded("a  ") + "\r\n", {{"a  "}}},
-      {"DigestColumnsAreNeverChecked", Recorded("a", ':', oddDigest) + "\n", {{"a", oddDigest}}},
+      {"DigestColumnsMustHoldADigest", Recorded("a", ':', oddDigest) + "\n" + Recorded("b") + "\n", {{"b"}}},
+      {"TheErrorTextIsADigest", Recorded("a", ':', std::string(kErrorText)) + "\n",
+       {{"a", std::string(kErrorText)}}},
       {"RecordedChangeMarkerLoadsAsUnchanged", Recorded("a", '*') + "\n", {{"a"}}},
-      {"SeparatorsAreNeverLookedAt",
-       kAbcDigest + "?*?" + kFixedTimestamp + "???" + "a\n", {{"a"}}},
+      {"SeparatorsMustBeThoseOfTheLayout",
+       kAbcDigest + "?*?" + kFixedTimestamp + "???" + "a\n" + Recorded("b") + "\n", {{"b"}}},
       {"EmptyFile", "", {}},
       {"BlankLinesOnly", "\n\r\n\n", {}},
   };
@@ -104,6 +107,7 @@ struct NotUnderstoodCase {
   std::vector<std::string> loaded;  // paths relative to the list's folder
   std::string message;              // after "<list>: "; empty when none is due
   std::uint64_t count;
+  std::string endMessage = {};      // after "<list>: ", when a 0x1A ended the list before its last byte
 };
 
 void PrintTo(const NotUnderstoodCase& row, std::ostream* out) { *out << row.name; }
@@ -123,14 +127,17 @@ std::vector<NotUnderstoodCase> NotUnderstoodCases() {
       {"AnOverLongLastLineWithoutLineFeed", Recorded("b") + "\n" + Recorded(tooLong), {"b"},
        "1 line was not understood (line 2)", 1},
       {"EndOfFileByteInsideAnOverLongLine",
-       Recorded(tooLong) + "\x1A\n" + Recorded("b") + "\n", {}, "1 line was not understood (line 1)", 1},
+       Recorded(tooLong) + "\x1A\n" + Recorded("b") + "\n", {}, "1 line was not understood (line 1)", 1,
+       "the byte 0x1A on line 1 ends the list; what follows it was not read"},
       {"MoreThanTwentyShowTheFirstTwenty", manyShort,
        {},
        "25 lines were not understood (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "
        "18, 19, 20 and 5 more)",
        25},
       {"EmptyAndCarriageReturnOnlyLinesAreNoLoss", "\n\r\n\r\r\n" + Recorded("a") + "\n", {"a"}, "", 0},
-      {"TheTextAfterAnEndOfFileByteIsNotLookedAt", Recorded("a") + "\n\x1Anotes\n", {"a"}, "", 0},
+      {"TheTextAfterAnEndOfFileByteIsNotLookedAtButSaidToBeThere", Recorded("a") + "\n\x1Anotes\n", {"a"}, "", 0,
+       "the byte 0x1A on line 2 ends the list; what follows it was not read"},
+      {"AnEndOfFileByteAsTheLastByteEndsNothing", Recorded("a") + "\n\x1A", {"a"}, "", 0},
   };
 }
 
@@ -155,12 +162,14 @@ TEST_P(NotUnderstoodTest, TheReadersSayWhichLinesTheyCouldNotTake) {
     EXPECT_EQ(doc.Count(), static_cast<int>(expected.size()));
     EXPECT_EQ(doc.Report().linesNotUnderstood, row.count);
     EXPECT_EQ(doc.CurrentFile(), list);
-    if (row.message.empty()) {
-      EXPECT_TRUE(front.boxes.empty());
-    } else {
-      ASSERT_EQ(front.boxes.size(), 1u);
-      EXPECT_EQ(front.boxes[0].text, list + ": " + row.message);
-      EXPECT_EQ(front.boxes[0].caption, "x.md5 - Provendex");
+    std::vector<std::string> expectedBoxes;
+    for (const std::string& message : {row.message, row.endMessage}) {
+      if (!message.empty()) expectedBoxes.push_back(list + ": " + message);
+    }
+    ASSERT_EQ(front.boxes.size(), expectedBoxes.size());
+    for (std::size_t i = 0; i < expectedBoxes.size(); ++i) {
+      EXPECT_EQ(front.boxes[i].text, expectedBoxes[i]);
+      EXPECT_EQ(front.boxes[i].caption, "x.md5 - Provendex");
     }
   }
 }
@@ -310,11 +319,12 @@ TEST_F(ListFileTest, OpenDigestFileRedigestsEveryFileAgainstTheRecordedDigest) {
   EXPECT_EQ(doc.Line(1), Recorded(At("data/same.txt")));
   EXPECT_EQ(doc.Line(2), DigestLine(changedDigest, '*', kFixedTimestamp, At("data/changed.txt")));
   EXPECT_EQ(doc.Line(3), DigestLine(std::string(kErrorText), '*', kFixedTimestamp, At("data/missing.txt")));
-  // A folder is walked; its files had nothing recorded.
-  EXPECT_EQ(doc.Line(4), Recorded(At("data/folder/inside.txt")));
+  // A name the list records is a file: now a folder, it cannot be read, and
+  // nothing below it takes its place.
+  EXPECT_EQ(doc.Line(4), DigestLine(std::string(kErrorText), '*', kFixedTimestamp, At("data/folder")));
   EXPECT_EQ(doc.CurrentFile(), list);
-  EXPECT_EQ(doc.Report().changedLines, 2u);
-  EXPECT_EQ(doc.Report().errorLines, 1u);
+  EXPECT_EQ(doc.Report().changedLines, 3u);
+  EXPECT_EQ(doc.Report().errorLines, 2u);
 }
 
 // A command run from a pending message may start a second read; each read

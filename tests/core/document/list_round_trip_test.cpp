@@ -105,7 +105,7 @@ class RandomList {
           break;
         default: {
           const std::string digest = Below(8) == 0 ? std::string(kErrorText) : Hex(32);
-          const std::string timestamp = Below(10) == 0 ? Bytes(17, fits) : kFixedTimestamp;
+          const std::string timestamp = Below(10) == 0 ? Timestamp() : kFixedTimestamp;
           doc.StoreEntry(Place() + number + Bytes(Length(), fits), timestamp, digest);
         }
       }
@@ -141,6 +141,22 @@ class RandomList {
       if (BreaksALine(c)) fits = false;
     }
     return bytes;
+  }
+
+  // A timestamp text of some locale: two-digit fields, any separators a
+  // locale can give.
+  std::string Timestamp() {
+    const auto separator = [this] {
+      char c;
+      do {
+        c = static_cast<char>(' ' + Below(95));
+      } while (c >= '0' && c <= '9');
+      return c;
+    };
+    const auto digits = [this] { return std::string{char('0' + Below(10)), char('0' + Below(10))}; };
+    const char date = separator();
+    const char time = separator();
+    return digits() + date + digits() + date + digits() + ' ' + digits() + time + digits() + time + digits();
   }
 
   std::string Hex(std::size_t length) {

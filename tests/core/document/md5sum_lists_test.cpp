@@ -230,7 +230,7 @@ TEST_F(Md5sumListTest, SaveWritesTheLayoutTheListWasReadIn) {
   }
 }
 
-TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndLeavesOutFilesThatCouldNotBeRead) {
+TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndTheRecordedDigestsOfFilesThatCouldNotBeRead) {
   Write("lists/a", "abc");
   Write("lists/changed", "abd");
   const std::string list =
@@ -239,10 +239,10 @@ TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndLeavesOutFilesThatCouldNotBeRead
   ProcessCommandLine(doc, {"provendex", "recalc", list});
   std::string changed;
   ASSERT_TRUE(FileDigestProvider().Digest(At("lists/changed"), changed));
-  EXPECT_EQ(ReadBytes(list), kAbcDigest + "  a\n" + changed + "  changed\n");
+  EXPECT_EQ(ReadBytes(list), kAbcDigest + "  a\n" + changed + "  changed\n" + kAbcDigest + "  gone\n");
   ASSERT_FALSE(front_.boxes.empty());
-  EXPECT_EQ(front_.boxes.back().text, list + ": 1 file could not be read and is not in the list");
-  EXPECT_EQ(doc.Report().linesNotStored, 1u);
+  EXPECT_EQ(front_.boxes.back().text, list + ": 1 file could not be read; the digest recorded for it is kept");
+  EXPECT_EQ(doc.Report().linesNotStored, 0u);
 }
 
 TEST_F(Md5sumListTest, SaveAsWritesTheChosenFileTypeAndKeepsItForTheNewCurrentFile) {
@@ -289,14 +289,15 @@ TEST_F(Md5sumListTest, TheMd5sumTypeKeepsABsdListInItsTagForm) {
 TEST_F(Md5sumListTest, LinesAnMd5sumListCannotHoldAreNamed) {
   DigestDocument doc(front_, Options());
   doc.StoreEntry(At("a"), kFixedTimestamp, kAbcDigest);
-  doc.StoreEntry(At("b\x1A" "c"), kFixedTimestamp, kAbcDigest);  // 0x1A would end the file for some readers
+  doc.StoreEntry(At("b\x1A" "c"), kFixedTimestamp, kAbcDigest);  // a byte like any other to md5sum
   doc.StoreEntry(At("d"), kFixedTimestamp, std::string(32, 'z'));
+  doc.StoreEntry(At("e"), kFixedTimestamp, std::string(32, 'y'));
   doc.SetListLayout(ListLayout::Gnu);
   ASSERT_TRUE(doc.SaveDigestList(At("x.md5"), "", false));
-  EXPECT_EQ(ReadBytes(At("x.md5")), kAbcDigest + "  a\n");
+  EXPECT_EQ(ReadBytes(At("x.md5")), kAbcDigest + "  a\n" + kAbcDigest + "  b\x1A" "c\n");
   ASSERT_EQ(front_.boxes.size(), 1u);
   EXPECT_TRUE(front_.boxes[0].text.starts_with(At("x.md5") + ": 2 lines were not stored, as a list file cannot hold them:\n" +
-                                               At("b\\x1Ac") + "\n" + At("d") + "\n"))
+                                               At("d") + "\n" + At("e") + "\n"))
       << front_.boxes[0].text;
   EXPECT_EQ(doc.Report().linesNotStored, 2u);
 }

@@ -24,7 +24,7 @@ enum class CheckOutcome {
 struct CheckFinding {
   CheckOutcome outcome = CheckOutcome::Unchanged;
   std::string path;
-  std::string reason;  // why a folder could not be listed; empty otherwise
+  std::string reason;  // why a folder could not be listed or a file read, when known; else empty
 };
 
 struct CheckReport {
@@ -45,7 +45,7 @@ struct CheckReport {
   // Counts the outcome and keeps the path when it is a problem.
   void Note(CheckOutcome outcome, std::string path, std::string reason = {});
   // One file the document digested (or tried to), and what became of it.
-  void NoteFile(CheckOutcome outcome, const std::string& path);
+  void NoteFile(CheckOutcome outcome, const std::string& path, std::string reason = {});
   void NoteUnlistedFolder(std::string path, std::string reason);
 
   std::uint64_t Count(CheckOutcome outcome) const;

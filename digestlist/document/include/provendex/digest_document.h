@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "provendex/check_report.h"
@@ -34,11 +35,23 @@ struct PathKeying;
 struct CommentKeying;
 class LineStore;
 class FolderLookAhead;
+class WritersLock;
+struct ListFileState;
+class FileReplacement;
 
 // Raised when the list can take no further line.
 class ListInsertError : public std::runtime_error {
  public:
   ListInsertError() : std::runtime_error("Unable to insert a line") {}
+};
+
+// Raised when the program runs short of file descriptors or memory while
+// it reads files. That is no fact about any file: the run stops there, and
+// no list is written back from it.
+class ShortOfResourcesError : public std::runtime_error {
+ public:
+  explicit ShortOfResourcesError(const std::string& reason)
+      : std::runtime_error("the work was stopped: " + reason + "; no list was written") {}
 };
 
 // What a run wrote, for a front end that reports it (the exit status of the
@@ -59,6 +72,11 @@ struct RunReport {
   std::uint64_t linesNotUnderstood = 0;
   // Lines a save left out because a list file cannot hold them.
   std::uint64_t linesNotStored = 0;
+  // Lists whose reading stopped before their last byte: a read failed (such
+  // a list is also counted in listOpenFailures), or a 0x1A ended a list of
+  // the program's own layout with more after it. They are never written
+  // back.
+  std::uint64_t listsNotReadToEnd = 0;
   // Every folder a walk could not list, in the order met; the files below
   // them are in no line.
   std::vector<UnlistedFolder> unlistedFolders;
@@ -153,6 +171,9 @@ class DigestDocument {
   void StoreEntry(const std::string& path, std::string_view timestampText,
                   std::string_view digestText);
   void AddCommentLine(const std::string& text);
+  // Appends the comment line and selects it, also when an equal one is in
+  // the list already: an md5sum list keeps every comment it has.
+  void AppendCommentLine(const std::string& text);
   void ReprocessEntry(int index, bool updateMode);
   void ReprocessAll(bool updateMode);
   void ClearMarker(int index);
@@ -167,6 +188,11 @@ class DigestDocument {
   // Keeps the folder in the run's report and tells the front end.
   void TreeWalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber);
 
+  // The digest a line held before its file could not be read, for a
+  // layout with no error text to write in its place; empty when there was
+  // none (a new file, or one already unread).
+  std::string_view RecordedDigestOfUnreadFile(std::string_view path) const;
+
   // --- List files --------------------------------------------------------------
   void OpenDigestFile(const std::string& path, bool updateMode);
   bool OpenDigestFileLessProcessing(const std::string& path);
@@ -180,6 +206,31 @@ class DigestDocument {
   // told, as a save tells them; `shownName` names the output in that message.
   bool WriteDigestList(ListLayout layout, const std::string& basePath, const std::string& shownName,
                        const std::function<bool(std::string_view)>& write);
+  // Why the last SaveDigestList failed and what became of the file, as one
+  // sentence ("No space left on device; the list was left as it was.");
+  // empty after a save that succeeded.
+  const std::string& SaveFailureCause() const { return saveFailureCause_; }
+  // Whether that failure was from write protection (a read-only file or
+  // file system, a folder this user may not change, a missing folder).
+  bool SaveFailedForWriteProtection() const { return saveFailedForWriteProtection_; }
+
+  // --- One writer at a time ------------------------------------------------
+  // Takes the writers' lock of the list file at `path` for a whole read,
+  // change and save of it, and notes the file as it is, so that the save can
+  // tell whether another program changed it meanwhile (as a read of the list
+  // does; a document that only ever saved a list does not ask). Without a person to
+  // ask it waits for another writer to finish, telling the front end once;
+  // with one it does not wait. False, told, when it is not held. A save
+  // without it takes the lock for the save alone.
+  bool LockListForUpdate(const std::string& path);
+  void UnlockList();
+  // The lock file of the list locked, in its long form, while it is held:
+  // no file of any collection, so walks pass over it. Empty when none.
+  const std::string& HeldLockFile() const { return heldLockFile_; }
+  // For the list reader: the list file at `path` was read from the open
+  // file `fd` (or, with -1, could not be opened). A later save to `path`
+  // replaces it only while it is still that file.
+  void NoteListFileRead(const std::string& path, int fd);
 
   // --- Work that takes long ------------------------------------------------------
   // A piece of work seen by the person as one: a command, a drop, the command
@@ -231,11 +282,26 @@ class DigestDocument {
   // folder is digested; with `mayBeFolder`, one that cannot be read and turns
   // out to be a folder is walked instead.
   void ProcessLongFile(const std::string& longPath, std::string_view expectedDigest, bool mayBeFolder);
+  // Whether `longPath` is a name the list records, or one given with a
+  // recorded digest: a file, whatever it is now. Such a name is never walked.
+  bool Recorded(const std::string& longPath, std::string_view expectedDigest) {
+    return !expectedDigest.empty() || FindEntry(longPath) != -1;
+  }
   void AnnounceLongPaths(std::vector<std::string> paths);
+  // Keeps (or forgets, once read) the digest recorded for a file that could
+  // not be read, for RecordedDigestOfUnreadFile.
+  void NoteRecordedDigest(const std::string& longPath, bool digested, int index, std::string_view expectedDigest);
   void NoteFileDone();
   void ReplaceLine(int index, std::string_view text);
   // Lines were removed: both indexes are rebuilt when next asked.
   void InvalidateIndexes();
+  // No person is there to answer: the command-line tool, which waits for
+  // another writer where the window would not.
+  bool NobodyToAnswer() const { return nobodyToAsk_ != nullptr; }
+  // Whether the save to `path` may go ahead: the file is as it was read, the
+  // new content is what it holds, or the person says to save over it.
+  bool MaySaveOver(const std::string& path, FileReplacement& file);
+  bool FailSave(std::string cause, bool writeProtection = false);
 
   FrontEnd& frontEnd_;
   std::unique_ptr<PersonAsker> nobodyToAsk_;  // only when no asker was given
@@ -275,6 +341,15 @@ class DigestDocument {
   bool walkInLongForm_ = false;
   FolderLookAhead* folderAhead_ = nullptr;  // the innermost walk's, while it walks
   std::string fileLeftOutOfWalks_;
+  // Path -> the digest recorded for it, for each line now holding the error
+  // text that had a digest before.
+  std::unordered_map<std::string, std::string> recordedDigestsOfUnreadFiles_;
+  std::unique_ptr<WritersLock> writersLock_;  // with lockedList_, while LockListForUpdate holds it
+  std::string lockedList_;
+  std::string heldLockFile_;
+  std::unique_ptr<ListFileState> listSeen_;  // the list file last read or locked
+  std::string saveFailureCause_;
+  bool saveFailedForWriteProtection_ = false;
   int workDepth_ = 0;
   bool cancelRequested_ = false;
   bool digestAbandoned_ = false;  // the waiting hook stopped a digest for a Cancel

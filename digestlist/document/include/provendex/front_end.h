@@ -55,6 +55,11 @@ class WorkReporter {
   // the work goes on.
   virtual void FolderNotListed(const std::string& /*path*/, const std::string& /*reason*/) {}
 
+  // A file exists but could not be read whole (no access, a read error, a
+  // folder where the list records a file); its line holds the error text.
+  // `reason` says why. Told once per file, while the work goes on.
+  virtual void FileNotRead(const std::string& /*path*/, const std::string& /*reason*/) {}
+
   // Runs every pending window message once (repaints, commands, drops).
   // Without a window nothing is queued.
   virtual void ProcessPendingMessages() {}

@@ -15,6 +15,9 @@ struct ListUnderstanding {
   // binary bytes named like a list. Checking it would find nothing amiss in
   // nothing, so it is no list at all.
   bool nothingUnderstood = false;
+  // The reading stopped before the list's last byte (a read failed, or a
+  // 0x1A ended it with more after it): a write-back would drop the rest.
+  bool notReadToEnd = false;
 };
 
 // What reading one list into the fresh document `doc` understood.
@@ -23,5 +26,9 @@ ListUnderstanding UnderstandingOf(DigestDocument& doc);
 // "<list> was left as it was: writing it back would drop the lines that
 // were not understood."
 std::string LeftForLinesNotUnderstoodText(const std::string& listPath);
+
+// "<list> was left as it was: it was not read to its end, and writing it
+// back would drop the rest."
+std::string LeftForNotReadToEndText(const std::string& listPath);
 
 }  // namespace provendex

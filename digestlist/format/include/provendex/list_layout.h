@@ -52,7 +52,8 @@ struct LineClass {
 LineClass ClassifyLine(std::string_view line);
 
 // Whether the line has the program's own layout: 32 hexadecimal digits (or the
-// error text), " : " or " * ", 17 timestamp characters, " : ", a path.
+// error text), " : " or " * ", a timestamp text of any locale's shape (see
+// HasTimestampShape), " : ", a path of at least one character.
 bool HasProvendexLayout(std::string_view line);
 
 // A GNU or BSD line taken apart.

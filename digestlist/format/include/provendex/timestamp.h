@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace provendex {
 
@@ -26,6 +27,12 @@ struct TimestampFormat {
 };
 
 inline constexpr std::size_t kTimestampTextLength = 17;
+
+// Whether `text` is shaped like a timestamp text Format writes under any
+// locale: "DD?DD?DD DD?DD?DD", two digits in each field, one separator
+// character (printable ASCII, no digit) repeated within the date and within
+// the time. A list written under one locale reads under every other.
+bool HasTimestampShape(std::string_view text);
 
 // The local time now; tests put a fixed moment in its place.
 using LocalClock = std::function<std::tm()>;

@@ -16,6 +16,9 @@ class DigestProvider {
   virtual ~DigestProvider() = default;
   // As FileDigest: true and the digest text, or false and `digestText` untouched.
   virtual bool Digest(const std::string& path, std::string& digestText) = 0;
+  // After Digest returned false: why, as FileDigest gives it (an error
+  // number, or kFileNeverEnds); 0 when it is not known.
+  int LastErrorNumber() const { return lastErrorNumber_; }
   // The paths that will be asked for next, in order. A hint only: a provider
   // may ignore it, and a path announced need not be asked for.
   virtual void Expect(std::vector<std::string> /*paths*/) {}
@@ -43,6 +46,7 @@ class DigestProvider {
   bool DigestNow(const std::string& path, std::string& digestText);
 
   std::uint64_t bytesDigested_ = 0;
+  int lastErrorNumber_ = 0;
   std::function<bool()> waitingHook_;
 };
 

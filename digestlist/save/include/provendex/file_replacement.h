@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "provendex/list_lock.h"
 #include "provendex/side_file.h"
 
 namespace provendex {
@@ -15,6 +16,12 @@ namespace provendex {
 // The name of the copy of a list's old content kept while the list is
 // rewritten in place. A save killed in that moment leaves it behind.
 std::string BackupPathOf(const std::string& target);
+// What the person is told of a file found under that name beside the list
+// `target` (named `path` to them): a backup an interrupted save left, or a
+// file that cannot be one (another user's, a link, a FIFO). Empty when there
+// is none. Only while the writers' lock or the list's own lock is held is a
+// backup surely left over, not one a save in progress is using.
+std::string LeftoverBackupNotice(const std::string& path, const std::string& target);
 
 class FileReplacement {
  public:
@@ -30,6 +37,9 @@ class FileReplacement {
   bool Begin();
   // Adds bytes to the new content; they are written out in large chunks.
   bool Append(std::string_view bytes);
+  // Whether the new content written so far is byte for byte what the file at
+  // `path` holds now (a save of it would then change nothing).
+  bool NewContentEquals(const std::string& path);
   // Writes the rest, syncs it to disk and puts the new content in the
   // target's place. False when any of that failed; the target is then as it
   // was (the notice says otherwise, should even restoring it have failed).
@@ -41,8 +51,23 @@ class FileReplacement {
   // empties it.
   std::string TakeNotice();
 
+  // Why the save failed, and what became of the list, as one sentence:
+  // "No space left on device; the list was left as it was." Empty before a
+  // failure.
+  std::string FailureCause() const;
+  // Whether the failure came from write protection (a read-only file, a
+  // folder this user may not change or that is missing, a read-only file
+  // system).
+  bool FailedForWriteProtection() const;
+
+  // Whether a rewrite in place waits for the readers of the list to finish
+  // (it holds the list's own lock while the bytes change); without waiting
+  // it is refused while one reads.
+  void SetRewriteWait(LockWait wait) { rewriteWait_ = std::move(wait); }
+
  private:
   void AddNotice(const std::string& text);
+  bool Fail(int error);
   bool WriteOut();
   bool ReplaceInPlace();
   bool KeepOldContentAside(int target, off_t oldSize);
@@ -57,6 +82,10 @@ class FileReplacement {
   SideFile content_;
   std::string pending_;
   std::string notice_;
+  LockWait rewriteWait_;
+  int failure_ = 0;            // the errno of the step that failed
+  std::string failureText_;    // or, for a refusal, its reason in words
+  bool oldContentOnlyInBackup_ = false;
   bool failed_ = false;
   bool committed_ = false;
 };

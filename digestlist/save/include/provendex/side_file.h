@@ -40,7 +40,7 @@ class SideFile {
 // Syncs the folder of `path`, so that a name made or changed in it lasts.
 bool SyncFolderOf(const std::string& path);
 // Removes the temporary names of saves of `target` that were killed before
-// they ended: those no living process holds locked.
+// they ended: those of this user's that no living process holds locked.
 void RemoveAbandonedTemporaries(const std::string& target);
 
 }  // namespace provendex
