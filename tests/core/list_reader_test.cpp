@@ -154,13 +154,16 @@ TEST_P(NotUnderstoodTest, TheReadersSayWhichLinesTheyCouldNotTake) {
     }
     EXPECT_EQ(doc.Count(), static_cast<int>(expected.size()));
     EXPECT_EQ(doc.Report().linesNotUnderstood, row.count);
-    EXPECT_EQ(doc.CurrentFile(), list);
+    // A file of which nothing was understood is no list: it does not become
+    // the current file, so that no Save writes over it.
+    const bool nothingUnderstood = row.loaded.empty() && row.count > 0;
+    EXPECT_EQ(doc.CurrentFile(), nothingUnderstood ? "" : list);
     if (row.message.empty()) {
       EXPECT_TRUE(front.boxes.empty());
     } else {
       ASSERT_EQ(front.boxes.size(), 1u);
       EXPECT_EQ(front.boxes[0].text, list + ": " + row.message);
-      EXPECT_EQ(front.boxes[0].caption, "x.md5 - Provendex");
+      EXPECT_EQ(front.boxes[0].caption, nothingUnderstood ? "Provendex" : "x.md5 - Provendex");
     }
   }
 }
