@@ -36,7 +36,7 @@ class ElidingLabel : public QLabel {
   int leastPreferredWidth_ = 0;
 };
 
-// A name as the status line shows it: a character that would break the line
+// A name as the status line and the list's rows show it: a character that would break the line
 // or be invisible (a line feed in a file name) shows as an escape, "\n",
 // "\r", "\t" or "\xHH", and then a backslash as "\\", so that the text is
 // not ambiguous. A text without such characters is shown as it is.

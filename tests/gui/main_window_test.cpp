@@ -663,6 +663,11 @@ TEST_F(MainFormTest, StatusTextsShowOnOneLineAndSayWhereTheyWereCut) {
     EXPECT_EQ(form_->StatusText->text().toStdString(), c.shown);
   }
 
+  // The list's rows too.
+  Doc().AddCommentLine("# two\nlines");
+  EXPECT_EQ(form_->Model().data(form_->Model().index(Doc().Count() - 1)).toString().toStdString(),
+            "# two\\nlines");
+
   form_->resize(300, form_->height());
   const std::string longPath = "/" + std::string(200, 'p') + "/photo.jpg";
   Doc().SetStatusText("Processing : " + longPath);
