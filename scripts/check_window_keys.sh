@@ -4,7 +4,8 @@
 # window shows: the List menu's access keys, Shift+F10 for the pop-up menu,
 # Esc on a box that asks Yes or No, and the Help window's border. Each step
 # is seen through what it writes into a list file, or in the window
-# manager's properties.
+# manager's properties; and a remembered place that left only a corner of
+# the window on the screen.
 # Usage: check_window_keys.sh PATH-TO-provendex
 # Exit status 77 (skipped) when Xvfb, openbox, xdotool, xprop or xwininfo is missing.
 set -euo pipefail
@@ -154,6 +155,32 @@ xdotool key r Return
 xdotool key ctrl+s
 wait_for "Shift+F10 did not open the pop-up menu (its Remove did not run)" is_empty data/other.md5 &&
   echo "ok: Shift+F10 opens the pop-up menu"
+
+# The window is left with only a 69 x 22 corner on the screen and closed;
+# started again, it comes back wholly on the screen.
+frame_of() {  # the frame's x, y, width and height
+  local parent
+  parent=$(xwininfo -tree -id "$1" | awk '/Parent window id/ {print $4}')
+  xwininfo -id "$parent" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+                                 /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+xdotool windowmove "$main" $((screen_width - 69)) $((screen_height - 22))
+wait_for "the window could not be moved to the corner" \
+  eval 'read -r x y w h < <(frame_of "$main"); [ "$x" -ge $((screen_width - 80)) ]'
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+xdotool key alt+f x
+"$program" >"$work/program-again.log" 2>&1 &
+pids+=($!)
+again=""
+if wait_for "no main window after the restart" eval 'again=$(window_named "Provendex")'; then
+  on_screen() {
+    read -r x y w h < <(frame_of "$again")
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_width" ] && [ $((y + h)) -le "$screen_height" ]
+  }
+  wait_for "restarted, the window is not wholly on the screen: $(frame_of "$again")" on_screen &&
+    echo "ok: a window left in a corner comes back wholly on the screen"
+fi
 
 [ "$failures" -eq 0 ] && echo "every key and border as it should be"
 exit $((failures > 0))
