@@ -161,13 +161,8 @@ bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
-      if (placePending_ && window_.isVisible()) BringOntoScreen();
-      break;
     case QEvent::WindowActivate:
-      // Framed and shown by now: what the window manager does later is
-      // its own business, and so is what the person does.
       if (placePending_ && window_.isVisible()) BringOntoScreen();
-      placePending_ = false;
       break;
     default:
       break;
@@ -178,8 +173,9 @@ bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
 // Qt puts a remembered place back as long as a corner of it is on a screen;
 // a window of which only that corner shows cannot be used. The window is
 // moved (and, on a smaller screen, made smaller) until its whole frame is on
-// the screen it covers most, or the primary one. Once the window manager
-// has framed it, the frame is known and this is done.
+// the screen it covers most, or the primary one. Until the window manager
+// has framed it the frame is not known, and each move or resize looks
+// again; once it is known and the frame is on the screen, this is done.
 void WindowMemory::BringOntoScreen() {
   const QWindow* handle = window_.windowHandle();
   const QMargins frame = handle ? handle->frameMargins() : QMargins();
@@ -194,10 +190,12 @@ void WindowMemory::BringOntoScreen() {
       best = screen;
     }
   }
-  if (!frame.isNull()) placePending_ = false;
   if (!best) return;
   const QRect room = best->availableGeometry();
-  if (room.contains(outer)) return;
+  if (room.contains(outer)) {
+    if (!frame.isNull()) placePending_ = false;
+    return;
+  }
   const QSize client(std::min(window_.width(), room.width() - frame.left() - frame.right()),
                      std::min(window_.height(), room.height() - frame.top() - frame.bottom()));
   const int left = std::clamp(outer.left(), room.left(), room.right() + 1 - (client.width() + frame.left() + frame.right()));

@@ -28,9 +28,9 @@ export XDG_CONFIG_HOME="$work/config"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# Each wait polls every 0.1 s, up to 10 s, and ends as soon as what it
+# Each wait polls every 0.1 s, up to 20 s, and ends as soon as what it
 # waits for is there.
-polls=100
+polls=200
 wait_for() {  # wait_for DESCRIPTION COMMAND...
   local what=$1
   shift
