@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "byte_text.h"
+#include "eliding_label.h"
 
 namespace provendex {
 
@@ -35,7 +36,9 @@ QVariant DigestListModel::data(const QModelIndex& index, int role) const {
   const std::string_view line = document_.Line(index.row());
   switch (role) {
     case Qt::DisplayRole:
-      return FromBytes(line);
+      // One line per row: a line feed in a name shows escaped, as in the
+      // status line; Copy and Save take the line itself from the document.
+      return OneLineText(FromBytes(line));
     case LineKindRole:
       return static_cast<int>(KindOf(line));
     case Qt::BackgroundRole:

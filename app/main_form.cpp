@@ -21,6 +21,7 @@
 #include "byte_text.h"
 #include "digest_line_delegate.h"
 #include "digest_list_model.h"
+#include "eliding_label.h"
 #include "problem_filter_model.h"
 #include "provendex/command_line.h"
 #include "provendex/commands.h"
@@ -152,7 +153,8 @@ void TMainForm::createActions() {
   makeAction(ListCalculateListDigestMI, "Calculate List &Digest", "ListCalculateListDigestMI",
              &TMainForm::MD5thelistMIClick);
 
-  makeAction(ListAddCheckRecordMI, "Add Check &Record", "ListAddCheckRecordMI",
+  // "R" opens Remove All and Recalculate already; "h" is free in the menu.
+  makeAction(ListAddCheckRecordMI, "Add C&heck Record", "ListAddCheckRecordMI",
              &TMainForm::ListAddCheckRecordMIClick);
 
   // The View menu changes only what the list shows, never the document, and
@@ -230,9 +232,8 @@ void TMainForm::createMenus() {
 void TMainForm::createListView() {
   model_ = new DigestListModel(*document_, this);
   shownLines_ = new ProblemFilterModel(*document_, model_, this);
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-    if (document_->Count() == 0) ForgetLastCheck();
-  });
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { ForgetLastCheck(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { ForgetLastCheck(); });
   delegate_ = new DigestLineDelegate(this);
 
   Md5List = new QListView(this);
@@ -250,6 +251,11 @@ void TMainForm::createListView() {
   model_->AttachSelectionModel(Md5List->selectionModel());
   connect(model_, &DigestListModel::LongestLineGrew, delegate_, &DigestLineDelegate::LongestLineGrew);
   connect(Md5List, &QWidget::customContextMenuRequested, this, &TMainForm::ShowListContextMenu);
+  // Shift+F10 opens the pop-up menu from the keyboard, as the Menu key does
+  // (the X11 platform makes a context-menu request of the Menu key only).
+  auto* popupShortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), Md5List);
+  popupShortcut->setContext(Qt::WidgetShortcut);
+  connect(popupShortcut, &QShortcut::activated, this, [this] { ShowListContextMenu(KeyboardMenuPosition()); });
   connect(model_, &DigestListModel::StatusTextUpdated, this, [this] {
     verdict_.clear();
     ScheduleStatusUpdate();
@@ -263,16 +269,15 @@ void TMainForm::createStatusBar(WorkClock clock) {
   setStatusBar(new StatusLine(this));
   StatusBar = statusBar();
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
-  StatusText = new QLabel(this);
+  // Neither a long path nor the verdict widens the window: each label gives
+  // way down to a few characters, and shows where it was cut. A path keeps
+  // its start and its file name.
+  StatusText = new ElidingLabel(Qt::ElideMiddle, this);
   StatusText->setObjectName(QStringLiteral("StatusText"));
-  StatusText->setTextFormat(Qt::PlainText);
-  // A long path must not widen the window.
-  StatusText->setMinimumWidth(1);
   StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   StatusBar->addWidget(StatusText, 1);
-  VerdictText = new QLabel(this);
+  VerdictText = new ElidingLabel(Qt::ElideRight, this);
   VerdictText->setObjectName(QStringLiteral("VerdictText"));
-  VerdictText->setTextFormat(Qt::PlainText);
   VerdictText->hide();
   StatusBar->addWidget(VerdictText);
 
@@ -344,7 +349,7 @@ void TMainForm::ScheduleStatusUpdate() {
 
 void TMainForm::ApplyDocumentState() {
   statusUpdateScheduled_ = false;
-  StatusText->setText(FromBytes(document_->StatusText()));
+  StatusText->setText(OneLineText(FromBytes(document_->StatusText())));
   VerdictText->setText(verdict_);
   VerdictText->setVisible(!verdict_.isEmpty());
   // The application title (the caption of the boxes) is the document's; it
@@ -430,9 +435,17 @@ void TMainForm::NoteWorkEnded() {
   verdict_ = FromBytes(*verdict);
 }
 
+// Lines were removed. The verdict and the last check count the lines they
+// speak of: with any of those gone they no longer hold, and the status line
+// does not go on saying them beside a list that lacks them. The lines found
+// new stay problems for the filter while any line is left.
 void TMainForm::ForgetLastCheck() {
   lastCheck_.reset();
-  shownLines_->SetNewPaths({});
+  if (!verdict_.isEmpty()) {
+    verdict_.clear();
+    ScheduleStatusUpdate();
+  }
+  if (document_->Count() == 0) shownLines_->SetNewPaths({});
 }
 
 // --- View menu ---------------------------------------------------------------------
@@ -505,18 +518,52 @@ void TMainForm::HelpAboutMIClick() { RunCommand([this] { ShowModal(aboutForm_); 
 
 // --- Pop-up menu -------------------------------------------------------------------
 
-void TMainForm::PopupRemoveMIClick() { RunCommand([this] { commands::RemoveSelected(*document_); }); }
+void TMainForm::PopupRemoveMIClick() {
+  RunCommand([this] {
+    LeaveHiddenLinesOutOfSelection();
+    commands::RemoveSelected(*document_);
+  });
+}
 
 void TMainForm::PopupClearMarkerMIClick() {
-  RunCommand([this] { commands::ClearSelectedMarkers(*document_); });
+  RunCommand([this] {
+    LeaveHiddenLinesOutOfSelection();
+    commands::ClearSelectedMarkers(*document_);
+  });
 }
 
 void TMainForm::PopupForceUpdateMIClick() {
-  RunCommand([this] { commands::ForceUpdateSelected(*document_); });
+  RunCommand([this] {
+    LeaveHiddenLinesOutOfSelection();
+    commands::ForceUpdateSelected(*document_);
+  });
 }
 
 void TMainForm::PopupRecalculateMIClick() {
-  RunCommand([this] { commands::RecalculateSelected(*document_); });
+  RunCommand([this] {
+    LeaveHiddenLinesOutOfSelection();
+    commands::RecalculateSelected(*document_);
+  });
+}
+
+// While only the problems are shown, the selection the person acts on is the
+// one they see: a line the filter hides may still be selected in the document
+// (a re-check selects every line it wrote, a move to the next problem selects
+// among the shown lines only), and a command must not remove or re-check a
+// line nobody could see was chosen.
+void TMainForm::LeaveHiddenLinesOutOfSelection() {
+  if (!shownLines_->Filtering() || document_->SelectedCount() == 0) return;
+  for (int line = 0; line < document_->Count(); ++line) {
+    if (document_->Selected(line) && shownLines_->ProxyRow(line) < 0) document_->SetSelected(line, false);
+  }
+}
+
+// Where a menu opened from the keyboard appears: under the current line when
+// it is in sight, else at the top left of the list.
+QPoint TMainForm::KeyboardMenuPosition() const {
+  const QRect line = Md5List->visualRect(Md5List->currentIndex());
+  if (line.isValid() && Md5List->viewport()->rect().intersects(line)) return line.bottomLeft();
+  return QPoint(0, 0);
 }
 
 void TMainForm::ShowListContextMenu(const QPoint& viewportPosition) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "eliding_label.h"
 #include "provendex/digest_document.h"
 #include "work_progress_bar.h"
 
@@ -101,8 +102,8 @@ class TMainForm : public QMainWindow {
   // The window's parts, named as its design names them.
   QListView* Md5List = nullptr;
   QStatusBar* StatusBar = nullptr;
-  QLabel* StatusText = nullptr;  // the status line's one text
-  QLabel* VerdictText = nullptr;  // beside it: the verdict of the last check, while it stands
+  ElidingLabel* StatusText = nullptr;  // the status line's one text
+  ElidingLabel* VerdictText = nullptr;  // beside it: the verdict of the last check, while it stands
   WorkProgressBar* WorkDisplay = nullptr;  // right of it while long work runs
   TQelDropFile* DropFile = nullptr;
   QMenu* PopupMenu = nullptr;
@@ -185,6 +186,7 @@ class TMainForm : public QMainWindow {
   void ShowError(const std::string& text);
   void ShowModal(QWidget* window);
   void ShowListContextMenu(const QPoint& viewportPosition);
+  QPoint KeyboardMenuPosition() const;
   void ScheduleStatusUpdate();
   void ApplyDocumentState();
   // A piece of work ended: a check it made becomes the last check, and its
@@ -192,6 +194,8 @@ class TMainForm : public QMainWindow {
   void NoteWorkEnded();
   void ForgetLastCheck();
   void MoveToProblem(int step);
+  // Deselects, in the document, the selected lines the problem filter hides.
+  void LeaveHiddenLinesOutOfSelection();
   void KeepingCurrentLine(const std::function<void()>& refilter);
   // The view shows the model itself, or the problem lines through the filter.
   void ShowOnlyProblems(bool on);
@@ -206,7 +210,7 @@ class TMainForm : public QMainWindow {
   DigestListModel* model_ = nullptr;
   ProblemFilterModel* shownLines_ = nullptr;
   // The last piece of work that re-checked a recorded digest, for Add Check
-  // Record; forgotten when the list is emptied.
+  // Record; forgotten, with its verdict, when lines are removed.
   std::optional<CheckReport> lastCheck_;
   QString verdict_;  // shown beside the document's status text until its next one
   DigestLineDelegate* delegate_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -37,12 +38,33 @@ std::optional<ListLayout> LayoutOfType(const QString& filter) {
   return std::nullopt;
 }
 
+// A box that offers only Yes and No has no answer for Esc or for closing
+// its window: either would choose No for the person ("Clear the list?" No
+// merges the other list into this one). Only a button answers it.
+class OnlyButtonsAnswer : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 // Plain text always: a path may hold "<" and must not be read as markup.
 int ShowBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text, const std::string& caption,
             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
   QMessageBox box(icon, FromBytes(caption), FromBytes(text), buttons, parent);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(defaultButton);
+  OnlyButtonsAnswer onlyButtons;
+  if (buttons == (QMessageBox::Yes | QMessageBox::No)) {
+    box.setWindowFlags((box.windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                       ~Qt::WindowCloseButtonHint);
+    box.installEventFilter(&onlyButtons);
+  }
   return box.exec();
 }
 

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,7 +61,7 @@ WindowMemory::WindowMemory(TMainForm& window, std::unique_ptr<QSettings> setting
   // by restoreGeometry, and the window keeps its designed size. A place off
   // every screen is moved onto the nearest one.
   const QVariant geometry = settings_->value(kGeometryKey);
-  if (geometry.typeId() == QMetaType::QByteArray) window_.restoreGeometry(geometry.toByteArray());
+  if (geometry.typeId() == QMetaType::QByteArray) placePending_ = window_.restoreGeometry(geometry.toByteArray());
 
   window_.installEventFilter(this);
   window_.SetDialogStartFolder([this] { return StartFolder(); });
@@ -150,8 +153,55 @@ void WindowMemory::Sync() {
 }
 
 bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &window_ && event->type() == QEvent::Close) SaveGeometry();
+  if (watched != &window_) return QObject::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::Close:
+      SaveGeometry();
+      break;
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+      if (placePending_ && window_.isVisible()) BringOntoScreen();
+      break;
+    default:
+      break;
+  }
   return QObject::eventFilter(watched, event);
+}
+
+// Qt puts a remembered place back as long as a corner of it is on a screen;
+// a window of which only that corner shows cannot be used. The window is
+// moved (and, on a smaller screen, made smaller) until its whole frame is on
+// the screen it covers most, or the primary one. Until the window manager
+// has framed it the frame is not known, and each move or resize looks
+// again; once it is known and the frame is on the screen, this is done.
+void WindowMemory::BringOntoScreen() {
+  const QWindow* handle = window_.windowHandle();
+  const QMargins frame = handle ? handle->frameMargins() : QMargins();
+  const QRect outer = window_.geometry().marginsAdded(frame);
+  const QScreen* best = QGuiApplication::primaryScreen();
+  qint64 bestArea = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->availableGeometry().intersected(outer);
+    const qint64 area = static_cast<qint64>(common.width()) * common.height();
+    if (area > bestArea) {
+      bestArea = area;
+      best = screen;
+    }
+  }
+  if (!best) return;
+  const QRect room = best->availableGeometry();
+  if (room.contains(outer)) {
+    if (!frame.isNull()) placePending_ = false;
+    return;
+  }
+  const QSize client(std::min(window_.width(), room.width() - frame.left() - frame.right()),
+                     std::min(window_.height(), room.height() - frame.top() - frame.bottom()));
+  const int left = std::clamp(outer.left(), room.left(), room.right() + 1 - (client.width() + frame.left() + frame.right()));
+  const int top = std::clamp(outer.top(), room.top(), room.bottom() + 1 - (client.height() + frame.top() + frame.bottom()));
+  if (client != window_.size()) window_.resize(client);
+  window_.move(left, top);  // a window's position is that of its frame
 }
 
 }  // namespace provendex

@@ -32,8 +32,8 @@ class WindowMemory : public QObject {
   // The user's own store.
   static std::unique_ptr<QSettings> UserSettings();
 
-  // Puts `window` back where and as large as it was when last closed (never
-  // off every screen), then follows it: its place is kept when it closes,
+  // Puts `window` back where and as large as it was when last closed, all of
+  // it on one screen, then follows it: its place is kept when it closes,
   // every list that becomes its current file is remembered, and its dialogs
   // start in StartFolder(). Make it before the window is first shown.
   WindowMemory(TMainForm& window, std::unique_ptr<QSettings> settings);
@@ -62,6 +62,7 @@ class WindowMemory : public QObject {
   void Load();
   void StoreLists();
   void Sync();
+  void BringOntoScreen();
 
   TMainForm& window_;
   std::unique_ptr<QSettings> settings_;
@@ -69,6 +70,9 @@ class WindowMemory : public QObject {
   std::string lastFolder_;
   std::string lastCurrentFile_;  // the window's current file when last looked at
   bool failureReported_ = false;  // once per run is enough
+  // A remembered place was put back; whether all of the window is on a
+  // screen is yet to be made sure of, once it is shown and framed.
+  bool placePending_ = false;
 };
 
 }  // namespace provendex

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 
+#include "eliding_label.h"
 #include "provendex/front_end.h"
 
 class QLabel;
@@ -48,7 +49,7 @@ class WorkProgressBar : public QWidget {
   void RestartClock();
 
   QProgressBar* Bar = nullptr;
-  QLabel* Figures = nullptr;
+  ElidingLabel* Figures = nullptr;
   QPushButton* CancelButton = nullptr;
 
  signals:

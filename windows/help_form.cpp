@@ -1,9 +1,11 @@
 #include "help_form.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "resources.h"
@@ -62,6 +64,21 @@ void THelpForm::FormCreate() {
     HelpText->setHtml(QString::fromUtf8(document.readAll()));
   else
     HelpText->setPlainText(tr("The help document could not be loaded."));
+}
+
+// A dialog border has no minimise. A window manager that offers it anyway
+// (some give every dialog one, whatever the window asks for) minimises the
+// window this one belongs to with it, and leaves the person looking at
+// neither: that is undone at once, the owner first.
+void THelpForm::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+  QTimer::singleShot(0, this, [this] {
+    if (QWidget* owner = parentWidget(); owner && owner->window()->isMinimized()) owner->window()->showNormal();
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+  });
 }
 
 void THelpForm::showEvent(QShowEvent* event) {

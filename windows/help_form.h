@@ -17,6 +17,8 @@ class THelpForm : public QDialog {
  protected:
   // Centres the window on its screen each time it is shown.
   void showEvent(QShowEvent* event) override;
+  // A minimised Help window comes back, with the window it belongs to.
+  void changeEvent(QEvent* event) override;
 
  private:
   // Loads the help document into HelpText; runs once, from the constructor.

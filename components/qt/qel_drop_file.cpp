@@ -100,11 +100,16 @@ bool TQelDropFile::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
       if (!Accepts(drop->mimeData())) break;
-      // Take the names before reporting: a handler that lets events run may
-      // see the drag data go away.
-      const std::vector<std::string> names = DroppedLocalFiles(*drop->mimeData());
+      // The drop is accepted and the source let go at once: the names are
+      // reported at the next turn of the event loop, once this event has
+      // returned and the window system has told the source the drop is done.
+      // Reported from inside the event, a folder's work would hold the drag
+      // source (a file manager) until it ended. The names are taken now: the
+      // drag data goes away with the event.
+      std::vector<std::string> names = DroppedLocalFiles(*drop->mimeData());
       drop->acceptProposedAction();
-      DropFiles(names);
+      QMetaObject::invokeMethod(
+          this, [this, names = std::move(names)] { DropFiles(names); }, Qt::QueuedConnection);
       return true;
     }
     default:

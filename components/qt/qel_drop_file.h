@@ -5,7 +5,9 @@
 // It watches its target through an event filter: drag-enter, drag-move and
 // drop events that carry local files are taken while dropping is enabled;
 // every other event reaches the target unchanged, so the target keeps all of
-// its own behaviour.
+// its own behaviour. A drop is accepted, and so released, before it is
+// reported: the events are raised at the next turn of the event loop, so the
+// work they start never keeps the drag source waiting.
 #pragma once
 
 #include <QObject>
@@ -72,8 +74,8 @@ class TQelDropFile : public QObject {
   DropFileEvent OnDropFile;
   EndFileDropEvent OnEndFileDrop;
 
-  // Reports one drop of `names`. A drop event on the target comes here; tests
-  // call it to simulate a drop.
+  // Reports one drop of `names`. A drop event on the target comes here once
+  // it has been accepted; tests call it to simulate a drop.
   void DropFiles(const std::vector<std::string>& names);
 
  protected:

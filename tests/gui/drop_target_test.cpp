@@ -89,6 +89,7 @@ TEST_F(MainFormTest, ARealDropEventDeliversTheExactBytesOfEachName) {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(form_.get(), &drop);
   EXPECT_TRUE(drop.isAccepted());
+  QCoreApplication::processEvents();  // the names are reported once the drop has been let go
 
   ASSERT_EQ(Doc().Count(), 2);
   EXPECT_EQ(LineAt(0), DigestOf(spaced) + " : 12/15/26 01:52:44 : " + spaced);
@@ -167,6 +168,32 @@ void SendDrop(QWidget* target, const QStringList& localFiles) {
   QApplication::sendEvent(target, &enter);
   QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
+  // The names are reported at the next turn of the event loop.
+  QCoreApplication::processEvents();
+}
+
+// The drop event is accepted and returns before anything is reported: the
+// window system tells the drag source the drop is done as soon as the event
+// returns, so the source is never held while the dropped files are digested.
+// The names are taken with the event: the drag data may be gone afterwards.
+TEST(DropTargetTest, TheDropIsLetGoBeforeItsNamesAreReported) {
+  CountingWidget owner;
+  auto* drop = new TQelDropFile(&owner);
+  DropRecorder recorder;
+  recorder.Attach(*drop);
+  {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/a/one.txt"))});
+    QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&owner, &enter);
+    QDropEvent dropEvent(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&owner, &dropEvent);
+    EXPECT_TRUE(dropEvent.isAccepted());
+    EXPECT_TRUE(recorder.events.empty()) << "reported while the drop event was still being handled";
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"begin 1", "drop /a/one.txt|one.txt|txt", "end 1"}));
 }
 
 TEST(DropTargetTest, ReportsBeginEachNameAndEndInOrder) {

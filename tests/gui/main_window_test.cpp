@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ TEST_F(MainFormTest, MenusHoldTheItemsInOrderWithTheirShortcuts) {
         {"-", ""},
         {"&Copy to Clipboard", "Ctrl+C"},
         {"Calculate List &Digest", ""},
-        {"Add Check &Record", ""}}},
+        {"Add C&heck Record", ""}}},
       {form_->HelpMenu, "&Help", {{"&Help...", ""}, {"&About...", ""}}},
       {form_->PopupMenu, nullptr,
        {{"&Remove", ""}, {"Clear &Marker", ""}, {"&Force Update", ""}, {"&Recalculate", ""}}},
@@ -269,6 +270,43 @@ TEST_F(MainFormTest, OpenShowsTheListFileInCaptionTitleAndStatus) {
   EXPECT_EQ(Doc().ApplicationTitle(), "photos.md5 - Provendex");
   EXPECT_EQ(form_->StatusText->text().toStdString(), "Current file is now " + list);
   EXPECT_EQ(ViewSelection(), std::vector<int>{0});
+}
+
+// A file of which nothing was understood is no list: it does not become the
+// current file, so Ctrl+S asks where to save rather than emptying it.
+TEST_F(MainFormTest, AFileWhereNothingWasUnderstoodIsNotOpenedAndSaveLeavesIt) {
+  const std::string notes = File("notes.md5", "bring boots\nand a map\n");
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } ways[] = {
+      {"File > Open",
+       [&] {
+         front_.filesToOpen = {notes};
+         form_->FileOpenMI->trigger();
+       }},
+      {"File > Open Without Processing",
+       [&] {
+         front_.filesToOpen = {notes};
+         form_->FileOpenLessProcessingMI->trigger();
+       }},
+      {"a drop", [&] { form_->DropFile->DropFiles({notes}); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    MakeForm();
+    front_ = ScriptedFrontEnd();
+    way.open();
+    EXPECT_EQ(Doc().CurrentFile(), "");
+    EXPECT_EQ(form_->windowTitle(), "Provendex");
+    ASSERT_EQ(front_.boxes.size(), 1u);
+    EXPECT_EQ(front_.boxes[0].text, notes + ": 2 lines were not understood (lines 1, 2)");
+
+    ShowForm();
+    QTest::keyClick(form_->Md5List, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(front_.offeredSaveNames.size(), 1u) << "Save asked where, as with no current file";
+    EXPECT_EQ(ReadBytes(notes), "bring boots\nand a map\n");
+  }
 }
 
 // --- Saving ------------------------------------------------------------------------
@@ -582,6 +620,64 @@ TEST_F(MainFormTest, RightClickOpensThePopupAndKeepsTheSelection) {
 
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, onRow2);  // the control case
   EXPECT_EQ(DocumentSelection(), (std::vector<int>{0, 2}));
+}
+
+// The keyboard opens the pop-up menu with Shift+F10 as with the Menu key,
+// under the current line, and the selection stays.
+TEST_F(MainFormTest, ShiftF10OpensThePopupMenuUnderTheCurrentLine) {
+  for (const char* name : {"a", "b", "c"}) Doc().ProcessFile(File(name, name), "", false);
+  Doc().DeselectAll();
+  ShowForm();
+  form_->Md5List->setFocus();
+  form_->Md5List->setCurrentIndex(form_->Model().index(1));
+  const std::vector<int> selection = DocumentSelection();
+
+  QTest::keyClick(form_->Md5List, Qt::Key_F10, Qt::ShiftModifier);
+
+  ASSERT_TRUE(form_->PopupMenu->isVisible());
+  const QRect line = form_->Md5List->visualRect(form_->Model().index(1));
+  EXPECT_EQ(form_->PopupMenu->pos(), form_->Md5List->viewport()->mapToGlobal(line.bottomLeft()));
+  EXPECT_EQ(DocumentSelection(), selection);
+  form_->PopupMenu->hide();
+}
+
+// The status line is one line that never widens the window: a name with a
+// line feed shows it escaped, and a text too long for the line shows where
+// it was cut. The label's text is still the whole text.
+TEST_F(MainFormTest, StatusTextsShowOnOneLineAndSayWhereTheyWereCut) {
+  const struct {
+    const char* name;
+    std::string status;
+    std::string shown;
+  } cases[] = {
+      {"a line feed", "Processing : /data/two\nlines", "Processing : /data/two\\nlines"},
+      {"a line feed beside a backslash", "Processing : /a\\b\nc", "Processing : /a\\\\b\\nc"},
+      {"a tab and a bell", "Saved : /x\ty\az", "Saved : /x\\ty\\x07z"},
+      {"nothing to escape", "Processing : /a\\b", "Processing : /a\\b"},
+  };
+  ShowForm();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc().SetStatusText(c.status);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form_->StatusText->text().toStdString(), c.shown);
+  }
+
+  // The list's rows too.
+  Doc().AddCommentLine("# two\nlines");
+  EXPECT_EQ(form_->Model().data(form_->Model().index(Doc().Count() - 1)).toString().toStdString(),
+            "# two\\nlines");
+
+  form_->resize(300, form_->height());
+  const std::string longPath = "/" + std::string(200, 'p') + "/photo.jpg";
+  Doc().SetStatusText("Processing : " + longPath);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form_->width(), 300);
+  const QString shown = form_->StatusText->ShownText();
+  EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Processing : /p")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("photo.jpg")) << shown.toStdString();
+  EXPECT_LE(form_->StatusText->fontMetrics().horizontalAdvance(shown), form_->StatusText->contentsRect().width());
 }
 
 // --- Errors and commands while a list is read ----------------------------------------

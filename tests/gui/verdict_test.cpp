@@ -8,12 +8,15 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -58,6 +61,16 @@ class VerdictTest : public ::testing::Test {
     tester_.reset();
     form_.reset();
     EXPECT_TRUE(errors_.empty());
+  }
+
+  // A fresh window and folder, for the next case of a table.
+  void Restart() {
+    tester_.reset();
+    form_.reset();
+    fs::remove_all(root_);
+    fs::create_directories(folder_);
+    front_ = provendex::testing::ScriptedFrontEnd();
+    SetUp();
   }
 
   DigestDocument& Doc() { return form_->Document(); }
@@ -128,7 +141,25 @@ TEST_F(VerdictTest, ViewMenuStandsBetweenListAndHelpWithItsShortcuts) {
   EXPECT_EQ(form_->ViewNextProblemMI->shortcut(), QKeySequence(Qt::Key_F8));
   EXPECT_EQ(form_->ViewPreviousProblemMI->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F8));
   EXPECT_EQ(form_->ListMenu->actions().last(), form_->ListAddCheckRecordMI);
-  EXPECT_EQ(form_->ListAddCheckRecordMI->text(), "Add Check &Record");
+  EXPECT_EQ(form_->ListAddCheckRecordMI->text(), "Add C&heck Record");
+}
+
+// An access key that two items of a menu share only moves between them: the
+// items added to the window's menus each have one of their own.
+TEST_F(VerdictTest, TheItemsAddedToTheMenusHaveAccessKeysOfTheirOwn) {
+  const auto accessKey = [](const QAction* action) {
+    const QString text = action->text();
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+  };
+  for (const QAction* added : {form_->ListAddCheckRecordMI, form_->ViewShowOnlyProblemsMI,
+                               form_->ViewNextProblemMI, form_->ViewPreviousProblemMI}) {
+    SCOPED_TRACE(added->text().toStdString());
+    ASSERT_FALSE(accessKey(added).isNull());
+    const QMenu* menu = added == form_->ListAddCheckRecordMI ? form_->ListMenu : form_->ViewMenu;
+    for (const QAction* other : menu->actions())
+      if (other != added && !other->isSeparator()) EXPECT_NE(accessKey(other), accessKey(added)) << other->text().toStdString();
+  }
 }
 
 TEST_F(VerdictTest, StatusLineGivesTheVerdictOfWorkThatRecheckedAndOnlyThen) {
@@ -174,9 +205,9 @@ TEST_F(VerdictTest, FilterShowsChangedMissingAndNewLinesAndFollowsRewrites) {
   Doc().ClearMarker(LineOf("changed"));
   EXPECT_EQ(ShownLines(), LinesOf({"gone", "fresh"}));
   WriteFile(folder_ / "same", "now different");
-  Doc().DeselectAll();
-  Doc().SetSelected(LineOf("same"), true);
-  form_->PopupRecalculateMIClick();
+  // The hidden line is re-checked by the list's own Recalculate, which the
+  // filter does not limit (the pop-up one acts on shown lines only).
+  form_->ListRecalculateMIClick();
   EXPECT_EQ(ShownLines(), LinesOf({"same", "gone"}))
       << "the last check found nothing new";
 
@@ -222,10 +253,69 @@ TEST_F(VerdictTest, SelectionThroughTheFilterReachesTheDocumentAndHiddenLinesKee
   EXPECT_TRUE(selection->isSelected(form_->ShownLines().index(2, 0)));
   EXPECT_FALSE(selection->isSelected(form_->ShownLines().index(0, 0)));
 
-  // Remove acts on the document's selected lines, shown or not.
+  // Remove acts on the lines the person sees selected: the hidden one stays.
   form_->PopupRemoveMIClick();
-  EXPECT_EQ(Doc().Count(), 1);
-  EXPECT_EQ(Doc().Line(0), Doc().Line(LineOf("changed")));
+  EXPECT_EQ(Doc().Count(), 2);
+  EXPECT_EQ(LineOf("gone"), -1);
+  EXPECT_EQ(LineOf("fresh"), -1);
+  EXPECT_NE(LineOf("same"), -1);
+  EXPECT_NE(LineOf("changed"), -1);
+}
+
+// A re-check selects every line it wrote, the filter then hides some of
+// them, and a move to the next problem selects among the shown lines only:
+// each pop-up command then acts on the selected lines in sight, never on a
+// hidden one.
+TEST_F(VerdictTest, WithTheFilterOnThePopupCommandsLeaveHiddenLinesAlone) {
+  struct Case {
+    const char* name;
+    bool moveToFirstProblem;  // F8 before the command; else the re-check's selection
+    void (TMainForm::*command)();
+  };
+  const Case cases[] = {
+      {"Remove after the re-check", false, &TMainForm::PopupRemoveMIClick},
+      {"Remove after F8", true, &TMainForm::PopupRemoveMIClick},
+      {"Recalculate after the re-check", false, &TMainForm::PopupRecalculateMIClick},
+      {"Force Update after F8", true, &TMainForm::PopupForceUpdateMIClick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    CheckByDroppingTheFolderAgain();
+    const std::string sameLine(Doc().Line(LineOf("same")));
+    ASSERT_TRUE(Doc().Selected(LineOf("same"))) << "the re-check selected it";
+    // Were "same" re-checked now, its line would say it changed.
+    WriteFile(folder_ / "same", "changed since the check");
+    form_->ViewShowOnlyProblemsMI->setChecked(true);
+    ASSERT_EQ(ShownLines(), LinesOf({"changed", "gone", "fresh"}));
+    if (c.moveToFirstProblem) form_->ViewNextProblemMI->trigger();
+
+    (form_.get()->*c.command)();
+
+    ASSERT_NE(LineOf("same"), -1) << "a hidden line was removed";
+    EXPECT_EQ(Doc().Line(LineOf("same")), sameLine) << "a hidden line was re-checked or changed";
+    if (c.command == &TMainForm::PopupRemoveMIClick) {
+      EXPECT_EQ(Doc().Count(), c.moveToFirstProblem ? 3 : 2);
+      EXPECT_EQ(LineOf("changed"), -1);
+    }
+    form_->ViewShowOnlyProblemsMI->setChecked(false);
+  }
+}
+
+// Save after Remove with the filter on writes the lines that were not
+// removed, the hidden ones among them.
+TEST_F(VerdictTest, SaveAfterRemovingShownLinesKeepsTheHiddenOnes) {
+  CheckByDroppingTheFolderAgain();
+  const std::string list = (root_ / "list.md5").string();
+  front_.filesToSave.push_back(list);
+  form_->ViewShowOnlyProblemsMI->setChecked(true);
+  form_->PopupRemoveMIClick();
+  form_->FileSaveMIClick();
+  std::ifstream saved(list, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("data/same"), std::string::npos) << text;
+  EXPECT_NE(text.find("data/gone"), std::string::npos) << text;
+  EXPECT_EQ(text.find("data/changed"), std::string::npos) << text;
 }
 
 TEST_F(VerdictTest, CopyToClipboardWithTheFilterOnCopiesTheWholeList) {
@@ -285,6 +375,52 @@ TEST_F(VerdictTest, AddCheckRecordAppendsTheLastCheckAsACommentThatSavesAndReads
   ASSERT_EQ(reread.Count(), 5);
   EXPECT_EQ(reread.Line(4), record);
   EXPECT_TRUE(provendex::IsCommentLine(reread.Line(4)));
+}
+
+// The verdict speaks of the lines it counted: once lines are removed it no
+// longer stands in the status line, and Add Check Record has no check to
+// record.
+TEST_F(VerdictTest, RemovingLinesTakesTheVerdictAway) {
+  struct Case {
+    const char* name;
+    std::function<void()> remove;
+  };
+  const Case cases[] = {
+      {"Remove All answered Yes",
+       [this] {
+         front_.answers.push_back(true);
+         form_->RemoveAll1Click();
+       }},
+      {"Clear the list? answered Yes before a list that cannot be opened",
+       [this] {
+         front_.filesToOpen.push_back((root_ / "not there.md5").string());
+         front_.answers.push_back(true);
+         form_->FileOpenMIClick();
+         EXPECT_EQ(Doc().Count(), 0);
+       }},
+      {"Remove of one selected line",
+       [this] {
+         Doc().DeselectAll();
+         Doc().SetSelected(LineOf("same"), true);
+         form_->Model().SyncSelectionToView();
+         form_->PopupRemoveMIClick();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    CheckByDroppingTheFolderAgain();
+    ASSERT_EQ(Verdict(), "3 files checked: 1 changed, 1 missing, 1 new");
+    c.remove();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Verdict(), "");
+    front_.boxes.clear();
+    const int count = Doc().Count();
+    form_->ListAddCheckRecordMIClick();
+    EXPECT_EQ(Doc().Count(), count) << "no check record without a check";
+    ASSERT_EQ(front_.boxes.size(), 1u);
+    EXPECT_EQ(front_.boxes[0].kind, "information");
+  }
 }
 
 TEST_F(VerdictTest, EmptyingTheListForgetsTheLastCheck) {

@@ -143,6 +143,37 @@ TEST_F(WindowMemoryTest, APlaceOffEveryScreenComesBackOntoTheScreen) {
       << second.window->frameGeometry().x() << "," << second.window->frameGeometry().y();
 }
 
+// A place of which only a corner was left on the screen (a window dragged
+// mostly off it, a larger screen since replaced) comes back whole on it.
+TEST_F(WindowMemoryTest, AWindowMostlyOffTheScreenComesBackWhollyOnIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* name;
+    QRect closedAt;
+  } cases[] = {
+      {"a corner at the bottom right", QRect(screen.right() - 68, screen.bottom() - 21, 600, 150)},
+      {"a corner at the top left", QRect(screen.left() - 531, screen.top() - 128, 600, 150)},
+      {"larger than the screen", QRect(screen.left() + 10, screen.top() + 10, screen.width() + 200, screen.height() + 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(StorePath());
+    {
+      auto first = MakeRememberingWindow();
+      first.window->show();
+      first.window->setGeometry(c.closedAt);
+      first.window->close();
+    }
+    auto second = MakeRememberingWindow();
+    second.window->show();
+    QCoreApplication::processEvents();
+    const QRect frame = second.window->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
+    if (c.closedAt.width() <= screen.width()) EXPECT_EQ(second.window->size(), c.closedAt.size());
+  }
+}
+
 // Stores a person cannot have meant, or that a later version wrote: the
 // window opens as designed, keeps what is usable, and goes on remembering.
 TEST_F(WindowMemoryTest, AStoreThatMakesNoSenseIsTakenForWhatIsUsableInIt) {

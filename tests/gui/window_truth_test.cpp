@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,77 @@ TEST_F(WindowTruthTest, ALargeDroppedFileKeepsTheWindowAnsweringAndCancelStopsIt
   EXPECT_TRUE(display->isHidden());
   EXPECT_FALSE(form_->Busy());
   EXPECT_TRUE(errors_.empty());
+}
+
+// One large file moves the bar while it is read: its bytes against its size,
+// not "0 of 1 files" on an empty bar until it is done.
+TEST_F(WindowTruthTest, OneLargeFileShowsItsBytesAgainstItsSize) {
+  // 40 waits of 100 ms; each wait has read another 100,000 bytes.
+  struct ReadingProvider : HeldProvider {
+    using HeldProvider::HeldProvider;
+    std::uint64_t BytesReadSoFar() const override {
+      return bytesDigested_ + static_cast<std::uint64_t>(waits) * 100'000;
+    }
+  } provider(40);
+  MakeForm(&provider, [&provider] { return Clock::time_point{} + std::chrono::milliseconds(100) * provider.waits; });
+  const std::string large = File("large.bin", std::string(4'000'000, 'x'));
+  provendex::WorkProgressBar* display = form_->WorkDisplay;
+  QString figuresAtHalf;
+  double fractionAtHalf = -1;
+  TurnWatcher watcher([&] {
+    if (!display->isVisible() || provider.waits < 20 || fractionAtHalf >= 0) return;
+    figuresAtHalf = display->Figures->text();
+    fractionAtHalf = static_cast<double>(display->Bar->value() - display->Bar->minimum()) /
+                     std::max(1, display->Bar->maximum() - display->Bar->minimum());
+  });
+
+  form_->DropFile->DropFiles({large});
+
+  EXPECT_TRUE(figuresAtHalf.startsWith("0 of 1 files, ")) << figuresAtHalf.toStdString();
+  EXPECT_TRUE(figuresAtHalf.contains(" of 4.0 MB, ")) << figuresAtHalf.toStdString();
+  EXPECT_GT(fractionAtHalf, 0.4);
+  EXPECT_LT(fractionAtHalf, 0.7);
+  EXPECT_EQ(Doc().Count(), 1);
+  EXPECT_TRUE(errors_.empty());
+}
+
+// A box that offers only Yes and No has no answer for Esc or for closing it:
+// Esc on "Clear the list?" must not answer No and merge two lists. Only a
+// button answers.
+TEST_F(WindowTruthTest, EscOrClosingAYesNoBoxAnswersNothing) {
+  QWidget window;
+  provendex::QtFrontEnd front(&window);
+  for (const QMessageBox::StandardButton pressed : {QMessageBox::Yes, QMessageBox::No}) {
+    SCOPED_TRACE(pressed == QMessageBox::Yes ? "then Yes" : "then No");
+    bool openAfterEsc = false, openAfterClose = false, closeButtonOffered = true;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      QTest::keyClick(box, Qt::Key_Escape);
+      openAfterEsc = box->isVisible();
+      box->close();
+      openAfterClose = box->isVisible();
+      closeButtonOffered = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+      if (QAbstractButton* button = box->button(pressed)) button->click();
+    });
+    const bool yes = front.QuestionBox("Clear the list?", "Provendex", true);
+    EXPECT_TRUE(openAfterEsc);
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_FALSE(closeButtonOffered);
+    EXPECT_EQ(yes, pressed == QMessageBox::Yes);
+  }
+
+  // A box with one button still closes with Esc.
+  bool closedByEsc = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Escape);
+    closedByEsc = !box->isVisible();
+    if (!closedByEsc) box->button(QMessageBox::Ok)->click();
+  });
+  front.InformationBox("Saved", "Provendex");
+  EXPECT_TRUE(closedByEsc);
 }
 
 TEST_F(WindowTruthTest, StatusLineNeverSaysFinishedBesideWorkThatStillRuns) {

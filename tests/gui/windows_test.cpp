@@ -269,6 +269,23 @@ TEST(HelpForm, CaptionAndFixedSize) {
   EXPECT_EQ(panel->width(), 439);
 }
 
+// A window manager may minimise the Help window although its border offers
+// no minimise, and its owner with it: both come back at once.
+TEST(HelpForm, MinimisedItComesBackWithTheWindowItBelongsTo) {
+  QWidget owner;
+  owner.show();
+  THelpForm help(&owner);
+  help.show();
+  // As a window manager minimises a dialog: the whole group of windows.
+  owner.setWindowState(Qt::WindowMinimized);
+  help.setWindowState(Qt::WindowMinimized);
+  for (int turn = 0; turn < 100 && (help.isMinimized() || owner.isMinimized()); ++turn)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(help.isMinimized());
+  EXPECT_FALSE(owner.isMinimized());
+  EXPECT_TRUE(help.isVisible());
+}
+
 // Centred on the screen, not over the window that owns it.
 TEST(HelpForm, OpensCentredOnTheScreen) {
   QWidget owner;

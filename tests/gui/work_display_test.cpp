@@ -211,6 +211,37 @@ TEST_F(WorkDisplayTest, WhileAFolderIsStillWalkedTheTotalIsWhatWasFoundSoFar) {
   EXPECT_EQ(Doc().Count(), kFiles);
 }
 
+// A window the person made narrow stays as narrow while work runs and after
+// it: the work display and the verdict give way in the status line rather
+// than widen the window.
+TEST_F(WorkDisplayTest, ANarrowWindowKeepsItsWidthWhileWorkIsShownAndAfter) {
+  constexpr int kNarrow = 267;
+  MakeQtForm();
+  form_->resize(kNarrow, form_->height());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form_->width(), kNarrow);
+  const std::string folder = Folder("narrow", 300, 100);
+  provendex::WorkProgressBar* display = form_->WorkDisplay;
+  int widestWhileShown = 0;
+  bool shown = false;
+  TurnWatcher watcher([&] {
+    if (!display->isVisible()) return;
+    shown = true;
+    widestWhileShown = std::max(widestWhileShown, form_->width());
+  });
+
+  form_->DropFile->DropFiles({folder});
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(widestWhileShown, kNarrow);
+
+  // Again: now a check, whose verdict stands beside the status text.
+  form_->DropFile->DropFiles({folder});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form_->VerdictText->text(), "300 files checked: all unchanged");
+  EXPECT_EQ(form_->width(), kNarrow);
+  EXPECT_LE(form_->minimumSizeHint().width(), kNarrow);
+}
+
 TEST_F(WorkDisplayTest, CancelInTheMiddleOfAFolderLeavesAConsistentList) {
   constexpr int kFiles = 2000;
   MakeQtForm();

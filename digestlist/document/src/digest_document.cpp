@@ -2,6 +2,8 @@
 // change its lines.
 #include "provendex/digest_document.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <new>
 #include <system_error>
@@ -480,6 +482,7 @@ DigestDocument::WorkScope::WorkScope(DigestDocument& doc) : doc_(doc) {
   if (doc_.workDepth_++ > 0) return;
   doc_.cancelRequested_ = false;
   doc_.progress_ = WorkProgress{};
+  doc_.workSizeKnown_ = true;
   doc_.bytesAtWorkStart_ = doc_.provider_->BytesDigested();
   doc_.bytesReadAtWorkStart_ = doc_.provider_->BytesReadSoFar();
   doc_.checkReport_.Restart();
@@ -521,7 +524,15 @@ void DigestDocument::AnnouncePaths(std::vector<std::string> paths) {
 
 void DigestDocument::ExpectFiles(std::vector<std::string> paths) {
   std::erase_if(paths, [](std::string& path) { return ToLongPathNameOfFolder(path); });
-  AddToWorkTotal(paths.size());
+  // The sizes let a display show how far one large file has come, not only
+  // how many files are done.
+  std::uint64_t bytes = 0;
+  for (const std::string& path : paths) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) bytes += static_cast<std::uint64_t>(info.st_size);
+  }
+  progress_.filesTotal += paths.size();
+  if (workSizeKnown_) progress_.bytesTotal += bytes;
   AnnounceLongPaths(std::move(paths));
 }
 

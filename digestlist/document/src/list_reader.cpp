@@ -374,8 +374,11 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   // A read cancelled or failed part-way does not make the list current: a
   // later Save would write the part that was read over the whole file. One
   // that a 0x1A ended, as its layout says, does, and the window's person is
-  // told what was left unread, as of lines not understood.
-  if (!doc.CancelRequested() && !readFailed) {
+  // told what was left unread, as of lines not understood. Nor does a file
+  // of which not one line was understood: it is no list, and a Save would
+  // write an empty one over it.
+  const bool nothingUnderstood = linesTaken == 0 && notUnderstood.Count() > 0;
+  if (!doc.CancelRequested() && !readFailed && !nothingUnderstood) {
     doc.SetStatusText("Finished : " + path);
     doc.SetCurrentFile(path);
     doc.SetListLayout(format.layout);
@@ -385,7 +388,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   if (notUnderstood.Count() > 0) {
     doc.Report().linesNotUnderstood += notUnderstood.Count();
     // Nothing at all taken from it: the list is no list of this program's.
-    if (linesTaken == 0) doc.Report().listOpenFailures++;
+    if (nothingUnderstood) doc.Report().listOpenFailures++;
     doc.Front().InformationBox(notUnderstood.Text(path), doc.ApplicationTitle());
   }
   if (readFailed) {

@@ -194,8 +194,12 @@ TEST_F(CommandLineTest, AnArgumentIsAListWhenItsExtensionIsMd5InAnyCase) {
     DigestDocument doc(front, Options());
     ProcessCommandLine(doc, {"provendex", row.name});
     if (row.isList) {
-      EXPECT_EQ(doc.CurrentFile(), At(row.name));
-      EXPECT_EQ(doc.Count(), 0);  // "abc" is shorter than a digest line
+      // Read as a list: "abc" is shorter than a digest line, so it was not
+      // understood, and a file of which nothing was understood does not
+      // become the current file.
+      EXPECT_EQ(doc.Report().linesNotUnderstood, 1u);
+      EXPECT_EQ(doc.CurrentFile(), "");
+      EXPECT_EQ(doc.Count(), 0);
     } else {
       EXPECT_EQ(doc.CurrentFile(), "");
       EXPECT_EQ(Lines(doc), std::vector<std::string>{Line(kAbcDigest, At(row.name))});

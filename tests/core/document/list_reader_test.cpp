@@ -161,7 +161,10 @@ TEST_P(NotUnderstoodTest, TheReadersSayWhichLinesTheyCouldNotTake) {
     }
     EXPECT_EQ(doc.Count(), static_cast<int>(expected.size()));
     EXPECT_EQ(doc.Report().linesNotUnderstood, row.count);
-    EXPECT_EQ(doc.CurrentFile(), list);
+    // A file of which nothing was understood is no list: it does not become
+    // the current file, so that no Save writes over it.
+    const bool nothingUnderstood = row.loaded.empty() && row.count > 0;
+    EXPECT_EQ(doc.CurrentFile(), nothingUnderstood ? "" : list);
     std::vector<std::string> expectedBoxes;
     for (const std::string& message : {row.message, row.endMessage}) {
       if (!message.empty()) expectedBoxes.push_back(list + ": " + message);
@@ -169,7 +172,7 @@ TEST_P(NotUnderstoodTest, TheReadersSayWhichLinesTheyCouldNotTake) {
     ASSERT_EQ(front.boxes.size(), expectedBoxes.size());
     for (std::size_t i = 0; i < expectedBoxes.size(); ++i) {
       EXPECT_EQ(front.boxes[i].text, expectedBoxes[i]);
-      EXPECT_EQ(front.boxes[i].caption, "x.md5 - Provendex");
+      EXPECT_EQ(front.boxes[i].caption, nothingUnderstood ? "Provendex" : "x.md5 - Provendex");
     }
   }
 }

@@ -253,14 +253,19 @@ class DigestDocument {
   bool CancelRequested() const { return cancelRequested_; }
   bool Working() const { return workDepth_ > 0; }
   const WorkProgress& Progress() const { return progress_; }
-  // Adds to the total of files the running work will process.
-  void AddToWorkTotal(std::uint64_t files) { progress_.filesTotal += files; }
+  // Adds to the total of files the running work will process; their size is
+  // not known, so the work's byte total is not either.
+  void AddToWorkTotal(std::uint64_t files) {
+    progress_.filesTotal += files;
+    workSizeKnown_ = false;
+    progress_.bytesTotal = 0;
+  }
   // Tells the provider which paths come next when it digests ahead (the
   // paths as given; they are put in their long form here).
   void AnnouncePaths(std::vector<std::string> paths);
   // Before files are processed one by one: adds those of `paths` that are
-  // not folders to the work total and announces them (a folder counts and
-  // announces its own files when it is walked).
+  // not folders, and their size, to the work total and announces them (a
+  // folder counts and announces its own files when it is walked).
   void ExpectFiles(std::vector<std::string> paths);
 
   // The timestamp text of the present moment.
@@ -355,6 +360,7 @@ class DigestDocument {
   bool digestAbandoned_ = false;  // the waiting hook stopped a digest for a Cancel
   bool finishedPending_ = false;  // "Finished" is due when the work ends
   WorkProgress progress_;
+  bool workSizeKnown_ = true;  // every file in the work total came with its size
   std::uint64_t bytesAtWorkStart_ = 0;
   std::uint64_t bytesReadAtWorkStart_ = 0;
 };

@@ -28,6 +28,10 @@ struct WorkProgress {
   // A folder is still being walked: filesTotal counts only the files found so far.
   bool filesTotalGrowing = false;
   std::uint64_t bytesDone = 0;
+  // The size of the files counted in filesTotal, when each was named before
+  // the work began (files dropped or chosen, selected lines re-checked); 0
+  // when it is not known (a folder walked, a list read).
+  std::uint64_t bytesTotal = 0;
 };
 
 class PersonTeller {
