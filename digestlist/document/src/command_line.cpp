@@ -17,7 +17,7 @@
 #include "provendex/list_understanding.h"
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
-#include "provendex/save_failure_text.h"
+#include "save_failure_text.h"
 #include "provendex/text_case.h"
 
 namespace provendex {

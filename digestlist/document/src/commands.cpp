@@ -12,7 +12,7 @@
 #include <string>
 
 #include "provendex/file_digest.h"
-#include "provendex/save_failure_text.h"
+#include "save_failure_text.h"
 #include "provendex/text_case.h"
 
 namespace provendex::commands {
