@@ -10,24 +10,7 @@
 # Exit status 77 (skipped) when Xvfb, openbox, xdotool, xprop or xwininfo is missing.
 set -euo pipefail
 program=$(realpath "$1")
-export QT_QPA_PLATFORM=xcb
-
-for tool in Xvfb openbox xdotool xprop xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME="$work/config"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/x11_session.sh"
 # Each wait polls every 0.1 s, up to 20 s, and ends as soon as what it
 # waits for is there.
 polls=200
@@ -53,16 +36,7 @@ changed_since() { [ "$(modified "$1")" != "$2" ]; }
 holds() { grep -q -- "$2" "$1"; }
 is_empty() { [ ! -s "$1" ]; }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq "$polls"); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq "$polls"); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_x11_session
 
 mkdir "$work/data"
 printf 'one\n' >"$work/data/a.txt"

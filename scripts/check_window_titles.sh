@@ -7,29 +7,10 @@
 # Exit status 77 (skipped) when Xvfb, openbox, xdotool, xprop or xwininfo is missing.
 set -euo pipefail
 program=$(realpath "$1")
-export QT_QPA_PLATFORM=xcb  # whatever the caller chose: this check is about X11
-
-for tool in Xvfb openbox xdotool xprop xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# A fresh window memory: the first run opens at its designed size, and the
-# person's own configuration is never touched.
-export XDG_CONFIG_HOME="$work/config"
-
-failures=0
+source "$(dirname "$0")/x11_session.sh"
 # Each wait polls every 0.1 s, up to 10 s, and ends as soon as what it waits
 # for is there.
 polls=100
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Waits (up to 10 s) for a window whose whole name is exactly $1 (a search
 # by name ignores letter case and matches parts); prints its id.
@@ -55,17 +36,7 @@ titles() {
   for id in $(xdotool search --name . 2>/dev/null); do printf '"%s" ' "$(xdotool getwindowname "$id")"; done
 }
 
-# A free display, chosen by the server itself.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq "$polls"); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq "$polls"); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_x11_session
 
 mkdir "$work/data"
 printf 'hello\n' >"$work/data/a.txt"
