@@ -26,7 +26,8 @@ std::uint64_t ReadingBound(std::uint64_t sizeAtOpen);
 
 // The reason a person reads for `errorNumber`: the system's text, "is a
 // folder" for EISDIR, "not a regular file" for ENODEV (a pipe, a socket, a
-// device), or the text for kFileNeverEnds.
+// device), or the text for kFileNeverEnds or kDigestAlgorithmUnavailable
+// (provendex/streaming_digest.h).
 std::string DigestErrorText(int errorNumber);
 
 // Whether `errorNumber` says the program ran short of something (descriptors,

@@ -1,0 +1,38 @@
+// Prints the digest of each file named, of the kind named first, like the
+// coreutils checksum tools: "<hex>  <path>". Run by the tests as a separate
+// process, so that a read fault can be preloaded into it, or libcrypto given
+// a configuration of its own, without touching the test program itself.
+//   digest_file_tool KIND PATH...
+// Exit 0 when every file was digested, 1 when one was not (the reason on
+// standard error), 2 for a kind that is not known.
+#include <cstdio>
+#include <string>
+
+#include "provendex/digest_algorithm.h"
+#include "provendex/file_digest.h"
+#include "provendex/streaming_digest.h"
+
+int main(int argc, char** argv) {
+  const auto algorithm = argc > 1 ? provendex::ParseDigestAlgorithm(argv[1]) : std::nullopt;
+  if (!algorithm) {
+    std::fprintf(stderr, "digest_file_tool: known kinds: %s\n", provendex::KnownDigestAlgorithmNames().c_str());
+    return 2;
+  }
+  std::string reason;
+  if (!provendex::DigestAlgorithmAvailable(*algorithm, reason)) {
+    std::fprintf(stderr, "digest_file_tool: %s\n", reason.c_str());
+    return 1;
+  }
+  int status = 0;
+  for (int i = 2; i < argc; ++i) {
+    std::string text;
+    int errorNumber = 0;
+    if (provendex::FileDigestOf(*algorithm, argv[i], text, errorNumber)) {
+      std::printf("%s  %s\n", text.c_str(), argv[i]);
+    } else {
+      std::fprintf(stderr, "digest_file_tool: %s: %s\n", argv[i], provendex::DigestErrorText(errorNumber).c_str());
+      status = 1;
+    }
+  }
+  return status;
+}
