@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
 #include "provendex/internal/regular_file.h"
-#include "provendex/streaming_digest.h"
 #include "read_whole_file.h"
 
 namespace provendex {
@@ -63,9 +63,11 @@ bool FileDigest(const std::string& path, std::string& digestText, int& errorNumb
 
   MD5_CTX context;
   MD5Init(&context);
-  errorNumber = ReadWholeFile(file.get(), static_cast<std::uint64_t>(size),
+  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBufferSize]);
+  errorNumber = ReadWholeFile(file.get(), static_cast<std::uint64_t>(size), buffer.get(), kReadBufferSize,
                               [&context](const unsigned char* bytes, std::size_t length) {
                                 MD5Update(&context, bytes, length);
+                                return true;
                               });
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);

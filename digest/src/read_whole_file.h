@@ -17,21 +17,21 @@ namespace provendex {
 // enough to stay in the second-level cache.
 inline constexpr std::size_t kReadBufferSize = 256 * 1024;
 
-// Calls `feed(bytes, length)` for each piece of the rest of the file.
+// Calls `feed(bytes, length)` for each piece of the rest of the file, read
+// into `buffer` of `capacity` bytes; `feed` returns false to stop reading.
 // Returns 0 at the end of the file, or why the file could not be read whole
-// (errno, or kFileNeverEnds).
+// (errno, kFileNeverEnds, or ECANCELED when `feed` stopped it).
 template <typename Feed>
-int ReadWholeFile(int fd, std::uint64_t sizeAtOpen, Feed&& feed) {
-  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBufferSize]);
+int ReadWholeFile(int fd, std::uint64_t sizeAtOpen, unsigned char* buffer, std::size_t capacity, Feed&& feed) {
   const std::uint64_t bound = sizeAtOpen + ReadingBound(sizeAtOpen);
   std::uint64_t read = 0;
   for (;;) {
-    const ssize_t got = ReadPart(fd, buffer.get(), kReadBufferSize);
+    const ssize_t got = ReadPart(fd, buffer, capacity);
     if (got < 0) return errno;
     if (got == 0) return 0;
     read += static_cast<std::uint64_t>(got);
     if (read > bound) return kFileNeverEnds;
-    feed(buffer.get(), static_cast<std::size_t>(got));
+    if (!feed(buffer, static_cast<std::size_t>(got))) return ECANCELED;
   }
 }
 

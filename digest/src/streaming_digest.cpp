@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <memory>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -99,6 +100,15 @@ bool StreamingDigest::Finish(unsigned char* digest) {
   return finished;
 }
 
+void StreamingDigest::Restart() {
+  if (!Available()) return;
+  if (algorithm_ == DigestAlgorithm::Md5) {
+    MD5Init(&md5_);
+  } else if (EVP_DigestInit_ex2(evp_->context, evp_->md, nullptr) != 1) {
+    unavailable_ = LibcryptoFailure(algorithm_);
+  }
+}
+
 std::string StreamingDigest::FinishText() {
   std::array<unsigned char, kMaxDigestSize> digest{};
   if (!Finish(digest.data())) return std::string();
@@ -126,9 +136,11 @@ bool FileDigestOf(DigestAlgorithm algorithm, const std::string& path, std::strin
     return false;
   }
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  errorNumber = ReadWholeFile(file.get(), static_cast<std::uint64_t>(size),
+  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBufferSize]);
+  errorNumber = ReadWholeFile(file.get(), static_cast<std::uint64_t>(size), buffer.get(), kReadBufferSize,
                               [&digest](const unsigned char* bytes, std::size_t length) {
                                 digest.Update(bytes, length);
+                                return true;
                               });
   if (errorNumber != 0) return false;
   std::string text = digest.FinishText();

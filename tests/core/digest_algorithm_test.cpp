@@ -9,6 +9,7 @@
 
 #include "provendex/digest_algorithm.h"
 #include "provendex/file_digest.h"
+#include "provendex/parallel_digest.h"
 #include "provendex/streaming_digest.h"
 #include "shell.h"
 #include "temporary_folder_test.h"
@@ -226,23 +227,39 @@ TEST_F(DigestFilesTest, FilesThatAreNoRegularFilesAreRefusedAsFileDigestRefusesT
 
 // --- In a process of its own: a read fault, a refused kind ---------------------------
 
+// The tool's two ways through the library: one file after another, and the
+// parallel engine.
+const std::vector<std::string> kToolWays = {"", "--engine "};
+
 TEST_F(DigestFilesTest, AReadErrorPartWayGivesNoDigestOfAnyKind) {
-  // Four reads of 256 KiB and a bit: the second read fails.
+  // Four reads of 256 KiB and a bit: the second read fails. The files after
+  // it are digested whole, on the worker that met the fault too.
   const std::string path = Write("big", Pattern((1u << 20) + 1));
-  const std::string tool = Quoted(PROVENDEX_DIGEST_FILE_TOOL);
+  std::string after;
+  std::vector<std::string> afterPaths;
+  for (const std::size_t size : {0, 1, 100, 70000, 3}) {
+    afterPaths.push_back(Write("after" + std::to_string(size), Pattern(size)));
+    after += " " + Quoted(afterPaths.back());
+  }
   const std::string fault = "LD_PRELOAD=" + Quoted(PROVENDEX_READ_FAULT_SHIM) +
                             " PROVENDEX_FAULT_PATH=" + Quoted(path) + " PROVENDEX_FAULT_READ=2 ";
-  for (const DigestAlgorithm algorithm : kEveryAlgorithm) {
-    const std::string kind(AlgorithmCommandName(algorithm));
-    SCOPED_TRACE(kind);
-    // Without the fault, the tool gives the oracle's digest.
-    const Output whole = RunShell(tool + " " + kind + " " + Quoted(path) + " 2>&1");
-    EXPECT_EQ(whole.status, 0) << whole.out;
-    EXPECT_EQ(whole.out, OracleDigest(algorithm, path) + "  " + path + "\n");
+  for (const std::string& way : kToolWays) {
+    const std::string tool = Quoted(PROVENDEX_DIGEST_FILE_TOOL) + " " + way;
+    for (const DigestAlgorithm algorithm : kEveryAlgorithm) {
+      const std::string kind(AlgorithmCommandName(algorithm));
+      SCOPED_TRACE(way + kind);
+      // Without the fault, the tool gives the oracle's digest.
+      const Output whole = RunShell(tool + kind + " " + Quoted(path) + " 2>&1");
+      EXPECT_EQ(whole.status, 0) << whole.out;
+      EXPECT_EQ(whole.out, OracleDigest(algorithm, path) + "  " + path + "\n");
 
-    const Output faulty = RunShell(fault + tool + " " + kind + " " + Quoted(path) + " 2>&1");
-    EXPECT_EQ(faulty.status, 1) << faulty.out;
-    EXPECT_EQ(faulty.out, "digest_file_tool: " + path + ": Input/output error\n");
+      // The reason goes out at once, the digests when the tool ends.
+      std::string expected = "digest_file_tool: " + path + ": Input/output error\n";
+      for (const std::string& afterPath : afterPaths) expected += OracleDigest(algorithm, afterPath) + "  " + afterPath + "\n";
+      const Output faulty = RunShell(fault + tool + kind + " " + Quoted(path) + after + " 2>&1");
+      EXPECT_EQ(faulty.status, 1) << faulty.out;
+      EXPECT_EQ(faulty.out, expected);
+    }
   }
 }
 
@@ -256,23 +273,72 @@ TEST_F(DigestFilesTest, AKindLibcryptoRefusesIsRefusedWithItsReason) {
                                           "[algorithms]\n"
                                           "default_properties = fips=yes\n");
   const std::string file = Write("abc", "abc");
-  const std::string refusing = "OPENSSL_CONF=" + Quoted(configuration) + " " + Quoted(PROVENDEX_DIGEST_FILE_TOOL);
-  for (const DigestAlgorithm algorithm : kLibcryptoAlgorithms) {
-    const std::string kind(AlgorithmCommandName(algorithm));
-    SCOPED_TRACE(kind);
-    const Output run = RunShell(refusing + " " + kind + " " + Quoted(file) + " 2>&1");
-    EXPECT_EQ(run.status, 1) << run.out;
-    const std::string refused =
-        "digest_file_tool: libcrypto cannot compute " + std::string(AlgorithmDisplayName(algorithm)) + " here: ";
-    EXPECT_EQ(run.out.rfind(refused, 0), 0u) << run.out;
-    // libcrypto's own words follow, and no digest.
-    EXPECT_GT(run.out.size(), refused.size() + 1) << run.out;
-    EXPECT_EQ(run.out.find(OracleDigest(algorithm, file)), std::string::npos) << run.out;
+  for (const std::string& way : kToolWays) {
+    const std::string refusing =
+        "OPENSSL_CONF=" + Quoted(configuration) + " " + Quoted(PROVENDEX_DIGEST_FILE_TOOL) + " " + way;
+    for (const DigestAlgorithm algorithm : kLibcryptoAlgorithms) {
+      const std::string kind(AlgorithmCommandName(algorithm));
+      SCOPED_TRACE(way + kind);
+      const Output run = RunShell(refusing + kind + " " + Quoted(file) + " 2>&1");
+      EXPECT_EQ(run.status, 1) << run.out;
+      // The kind, with libcrypto's own words after it; then the file, with
+      // no digest.
+      const std::string refused =
+          "digest_file_tool: libcrypto cannot compute " + std::string(AlgorithmDisplayName(algorithm)) + " here: ";
+      EXPECT_EQ(run.out.rfind(refused, 0), 0u) << run.out;
+      const std::size_t firstLineEnd = run.out.find('\n');
+      ASSERT_NE(firstLineEnd, std::string::npos) << run.out;
+      EXPECT_GT(firstLineEnd, refused.size()) << run.out;
+      EXPECT_EQ(run.out.substr(firstLineEnd + 1),
+                "digest_file_tool: " + file + ": this kind of digest cannot be computed on this system\n");
+    }
+    // MD5 is the program's own: still computed.
+    const Output md5 = RunShell(refusing + "md5 " + Quoted(file) + " 2>&1");
+    EXPECT_EQ(md5.status, 0) << md5.out;
+    EXPECT_EQ(md5.out, "900150983cd24fb0d6963f7d28e17f72  " + file + "\n");
   }
-  // MD5 is the program's own: still computed.
-  const Output md5 = RunShell(refusing + " md5 " + Quoted(file) + " 2>&1");
-  EXPECT_EQ(md5.status, 0) << md5.out;
-  EXPECT_EQ(md5.out, "900150983cd24fb0d6963f7d28e17f72  " + file + "\n");
+}
+
+// --- The parallel engine --------------------------------------------------------------
+
+TEST_F(DigestFilesTest, TheEngineGivesEachKindWhatFileDigestOfGivesOneByOne) {
+  std::vector<std::string> paths;
+  std::uint64_t totalBytes = 0;
+  for (std::size_t i = 0; i < 40; ++i) {
+    // Mostly small files, a few past one read, sizes around the blocks.
+    const std::size_t size = i % 10 == 9 ? (i << 16) + i : i * 37 % 300;
+    paths.push_back(Write("files/" + std::to_string(i), Pattern(size)));
+    totalBytes += size;
+  }
+  std::filesystem::create_directories(At("files/folder"));
+  paths.insert(paths.begin() + 7, At("files/folder"));
+  paths.insert(paths.begin() + 20, At("files/missing"));
+  paths.push_back("/dev/null");
+
+  for (const DigestAlgorithm algorithm : kEveryAlgorithm) {
+    SCOPED_TRACE(AlgorithmDisplayName(algorithm));
+    ParallelDigest::Limits limits;
+    limits.workers = 3;
+    limits.filesAhead = 5;  // the workers wait for the caller now and then
+    ParallelDigest engine(algorithm, limits);
+    EXPECT_EQ(engine.Algorithm(), algorithm);
+    engine.Push(paths);
+    for (const std::string& path : paths) {
+      SCOPED_TRACE(path);
+      std::string expected;
+      int expectedError = 0;
+      const bool opened = FileDigestOf(algorithm, path, expected, expectedError);
+      const FileDigestResult result = engine.TakeFront();
+      EXPECT_EQ(result.opened, opened);
+      EXPECT_EQ(result.errorNumber, opened ? 0 : expectedError);
+      EXPECT_EQ(result.Text(), opened ? expected : "");
+      if (opened) {
+        EXPECT_EQ(result.bytes, std::filesystem::file_size(path));
+      }
+    }
+    EXPECT_TRUE(engine.Empty());
+    EXPECT_EQ(engine.BytesRead(), totalBytes);
+  }
 }
 
 }  // namespace

@@ -8,16 +8,10 @@
 #include <string>
 
 #include "provendex/digest_algorithm.h"
+#include "provendex/file_digest.h"
 #include "provendex/md5.h"
 
 namespace provendex {
-
-// Why a file could not be digested, besides the system's error numbers and
-// kFileNeverEnds: libcrypto on this system cannot compute that kind.
-inline constexpr int kDigestAlgorithmUnavailable = -2;
-
-// The digest bytes, as many as the kind has, in lower-case hexadecimal.
-std::string DigestText(const unsigned char* digest, std::size_t size);
 
 class StreamingDigest {
  public:
@@ -41,6 +35,8 @@ class StreamingDigest {
   bool Finish(unsigned char* digest);
   // The digest in hexadecimal; empty when the kind is not available.
   std::string FinishText();
+  // Drops the bytes fed so far, as after Finish.
+  void Restart();
 
  private:
   struct EvpContext;
