@@ -3,9 +3,12 @@
 // as md5sum does ("digest  path"). Used by compare_tools.sh to time the
 // engine against other tools on the same files.
 //
-//   provendex-parallel-digest [--chunk BYTES] [--workers N] [--list FILE] [FILE-OR-FOLDER...]
+//   provendex-parallel-digest [--digest=KIND] [--chunk BYTES] [--workers N] [--list FILE]
+//                             [FILE-OR-FOLDER...]
 //
-// --chunk and --workers set the engine's limits, to compare read sizes;
+// --digest chooses the kind (md5, the default, sha1, sha256, sha512,
+// blake2b); --chunk and --workers set the engine's limits, to compare read
+// sizes;
 // --list takes the paths, one a line, from FILE, so that the time measured is
 // the engine's alone, without the folder walk.
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "provendex/digest_algorithm.h"
 #include "provendex/parallel_digest.h"
 #include "provendex/tree_walker.h"
 
@@ -29,8 +33,10 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 int Usage() {
-  std::fputs("usage: provendex-parallel-digest [--chunk BYTES] [--workers N] [--list FILE] [FILE-OR-FOLDER...]\n",
-             stderr);
+  std::fputs(
+      "usage: provendex-parallel-digest [--digest=KIND] [--chunk BYTES] [--workers N] [--list FILE] "
+      "[FILE-OR-FOLDER...]\n",
+      stderr);
   return 2;
 }
 
@@ -38,10 +44,19 @@ int main(int argc, char** argv) {
   provendex::ParallelDigest::Limits limits;
   std::vector<std::string> arguments;
   const char* listFile = nullptr;
+  provendex::DigestAlgorithm algorithm = provendex::DigestAlgorithm::Md5;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (argument == "--chunk" && hasValue) {
+    if (argument.rfind("--digest=", 0) == 0) {
+      const auto named = provendex::ParseDigestAlgorithm(argument.substr(9));
+      if (!named) {
+        std::fprintf(stderr, "provendex-parallel-digest: known kinds: %s\n",
+                     provendex::KnownDigestAlgorithmNames().c_str());
+        return 2;
+      }
+      algorithm = *named;
+    } else if (argument == "--chunk" && hasValue) {
       limits.chunkSize = std::strtoul(argv[++i], nullptr, 10);
     } else if (argument == "--workers" && hasValue) {
       limits.workers = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
@@ -62,7 +77,12 @@ int main(int argc, char** argv) {
   }
   if (arguments.empty() && listFile == nullptr) return Usage();
 
-  provendex::ParallelDigest engine(limits);
+  std::string refused;
+  if (!provendex::DigestAlgorithmAvailable(algorithm, refused)) {
+    std::fprintf(stderr, "provendex-parallel-digest: %s\n", refused.c_str());
+    return 2;
+  }
+  provendex::ParallelDigest engine(algorithm, limits);
   engine.Push(listed);
   provendex::TQelTreeWalker walker;
   // Files go to the engine as the walk finds them, so digesting starts at once.

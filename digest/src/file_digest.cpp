@@ -11,51 +11,18 @@
 #include <system_error>
 
 #include "provendex/internal/regular_file.h"
+#include "read_whole_file.h"
 
 namespace provendex {
-namespace {
-
-// Large enough that system calls cost little next to the hashing, small
-// enough to stay in the second-level cache.
-constexpr std::size_t kReadBufferSize = 256 * 1024;
-
-// Closes the descriptor on every way out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Feeds the rest of the file into `context`. Returns 0 at the end of the
-// file, or why the file could not be read whole.
-int HashContent(int fd, std::uint64_t sizeAtOpen, MD5_CTX& context) {
-  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBufferSize]);
-  const std::uint64_t bound = sizeAtOpen + ReadingBound(sizeAtOpen);
-  std::uint64_t read = 0;
-  for (;;) {
-    const ssize_t got = ReadPart(fd, buffer.get(), kReadBufferSize);
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    read += static_cast<std::uint64_t>(got);
-    if (read > bound) return kFileNeverEnds;
-    MD5Update(&context, buffer.get(), static_cast<std::size_t>(got));
-  }
-}
-
-}  // namespace
 
 std::string DigestText(const unsigned char digest[kMd5DigestSize]) {
+  return DigestText(digest, kMd5DigestSize);
+}
+
+std::string DigestText(const unsigned char* digest, std::size_t size) {
   static constexpr char kHexDigits[] = "0123456789abcdef";
-  std::string text(kDigestTextLength, '0');
-  for (std::size_t i = 0; i < kMd5DigestSize; ++i) {
+  std::string text(2 * size, '0');
+  for (std::size_t i = 0; i < size; ++i) {
     text[2 * i] = kHexDigits[digest[i] >> 4];
     text[2 * i + 1] = kHexDigits[digest[i] & 0x0f];
   }
@@ -71,6 +38,7 @@ std::string DigestErrorText(int errorNumber) {
     case EISDIR: return "is a folder";
     case ENODEV: return "not a regular file";
     case kFileNeverEnds: return "it went on far past the size it had when opened";
+    case kDigestAlgorithmUnavailable: return "this kind of digest cannot be computed on this system";
     default: return std::generic_category().message(errorNumber);
   }
 }
@@ -95,7 +63,12 @@ bool FileDigest(const std::string& path, std::string& digestText, int& errorNumb
 
   MD5_CTX context;
   MD5Init(&context);
-  errorNumber = HashContent(file.get(), static_cast<std::uint64_t>(size), context);
+  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBufferSize]);
+  errorNumber = ReadWholeFile(file.get(), static_cast<std::uint64_t>(size), buffer.get(), kReadBufferSize,
+                              [&context](const unsigned char* bytes, std::size_t length) {
+                                MD5Update(&context, bytes, length);
+                                return true;
+                              });
   unsigned char digest[kMd5DigestSize];
   MD5Final(digest, &context);
   if (errorNumber != 0) return false;

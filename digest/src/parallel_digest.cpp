@@ -6,21 +6,28 @@
 #include "provendex/internal/md5_lanes.h"
 #include "parallel_job_queue.h"
 #include "parallel_lane_worker.h"
+#include "parallel_stream_worker.h"
 
 namespace provendex {
 
-ParallelDigest::ParallelDigest() : ParallelDigest(Limits{}) {}
+ParallelDigest::ParallelDigest() : ParallelDigest(DigestAlgorithm::Md5, Limits{}) {}
+ParallelDigest::ParallelDigest(const Limits& limits) : ParallelDigest(DigestAlgorithm::Md5, limits) {}
+ParallelDigest::ParallelDigest(DigestAlgorithm algorithm) : ParallelDigest(algorithm, Limits{}) {}
 
-ParallelDigest::ParallelDigest(const Limits& limits)
-    : queue_(std::make_unique<parallel_detail::JobQueue>(limits)) {
+ParallelDigest::ParallelDigest(DigestAlgorithm algorithm, const Limits& limits)
+    : algorithm_(algorithm), queue_(std::make_unique<parallel_detail::JobQueue>(limits)) {
   unsigned workers = limits.workers;
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   const md5_detail::LaneKernel& kernel = md5_detail::SelectedLaneKernel();
   try {
     for (unsigned i = 0; i < workers; ++i) {
-      workers_.emplace_back([this, &kernel, chunkSize = limits.chunkSize] {
-        parallel_detail::LaneWorker(*queue_, kernel, chunkSize).Run();
-      });
+      if (algorithm_ == DigestAlgorithm::Md5) {
+        workers_.emplace_back([this, &kernel, chunkSize = limits.chunkSize] {
+          parallel_detail::LaneWorker(*queue_, kernel, chunkSize).Run();
+        });
+      } else {
+        workers_.emplace_back([this] { parallel_detail::StreamWorker(*queue_, algorithm_).Run(); });
+      }
     }
   } catch (...) {
     // No destructor runs for an object that was never made: end the
@@ -50,6 +57,8 @@ void ParallelDigest::DropFront() { queue_->DropFront(); }
 void ParallelDigest::Clear() { queue_->Clear(); }
 std::uint64_t ParallelDigest::FilesDigested() const { return queue_->FilesDigested(); }
 std::uint64_t ParallelDigest::BytesRead() const { return queue_->BytesRead(); }
-const char* ParallelDigest::KernelName() const { return md5_detail::SelectedLaneKernel().name; }
+const char* ParallelDigest::KernelName() const {
+  return algorithm_ == DigestAlgorithm::Md5 ? md5_detail::SelectedLaneKernel().name : "libcrypto";
+}
 
 }  // namespace provendex

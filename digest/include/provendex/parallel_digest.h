@@ -3,8 +3,10 @@
 // the workers digest them in queue order, a bounded distance ahead of the
 // caller, who takes the results one by one in the same order.
 //
-// Each result is what FileDigest gives for the file as it was when it was
-// read. Memory for file data is fixed: lanes x chunkSize per worker (32 x
+// Each result is what FileDigest (FileDigestOf for a kind other than MD5)
+// gives for the file as it was when it was read. Only MD5 has lane kernels;
+// for any other kind each worker reads one file at a time through libcrypto,
+// so files are still digested on every core. Memory for file data is fixed: lanes x chunkSize per worker (32 x
 // 16 KiB = 512 KiB with AVX-512), whatever the sizes and the number of the files; the queue
 // holds one path per file pushed and not yet taken.
 #pragma once
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "provendex/digest_algorithm.h"
 #include "provendex/file_digest.h"
 #include "provendex/md5.h"
 
@@ -35,10 +38,13 @@ struct FileDigestResult {
   // false: the file could not be opened or read whole, as FileDigest's false
   bool opened = false;
   int errorNumber = 0;  // why not, as FileDigest gives it
-  std::array<unsigned char, kMd5DigestSize> digest{};
+  // The first `digestSize` bytes are the digest: 16 for MD5.
+  std::array<unsigned char, kMaxDigestSize> digest{};
+  std::size_t digestSize = kMd5DigestSize;
   std::uint64_t bytes = 0;  // bytes read and digested
-  // The digest as 32 lower-case hexadecimal digits; empty when not opened.
-  std::string Text() const { return opened ? DigestText(digest.data()) : std::string(); }
+  // The digest in lower-case hexadecimal digits (32 for MD5); empty when not
+  // opened.
+  std::string Text() const { return opened ? DigestText(digest.data(), digestSize) : std::string(); }
 };
 
 class ParallelDigest {
@@ -56,8 +62,12 @@ class ParallelDigest {
     std::size_t chunkSize = 16 * 1024;
   };
 
+  // MD5, unless a kind is given. A kind libcrypto refuses gives every file
+  // the result kDigestAlgorithmUnavailable: ask DigestAlgorithmAvailable first.
   ParallelDigest();
   explicit ParallelDigest(const Limits& limits);
+  explicit ParallelDigest(DigestAlgorithm algorithm);
+  ParallelDigest(DigestAlgorithm algorithm, const Limits& limits);
   // Stops the workers and waits for them; pending paths are dropped.
   ~ParallelDigest();
   ParallelDigest(const ParallelDigest&) = delete;
@@ -87,13 +97,15 @@ class ParallelDigest {
   std::uint64_t FilesDigested() const;  // results computed, taken or not
   std::uint64_t BytesRead() const;      // file bytes read so far
 
+  DigestAlgorithm Algorithm() const { return algorithm_; }
   // The multi-lane kernel the workers use: "avx512 2x16", "avx2 2x8" or
-  // "portable x4".
+  // "portable x4"; "libcrypto" for a kind other than MD5.
   const char* KernelName() const;
 
  private:
   void StopWorkers();
 
+  DigestAlgorithm algorithm_;
   std::unique_ptr<parallel_detail::JobQueue> queue_;
   std::vector<std::thread> workers_;
 };
