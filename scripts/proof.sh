@@ -25,17 +25,17 @@ configure() {  # folder, then further CMake options
 }
 
 run_asan() {
-  echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test but the X11 one" >&2
+  echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test but the X11 ones" >&2
   configure build-asan -DPROVENDEX_SANITIZE=address,undefined -DPROVENDEX_BUILD_BENCH=OFF
   cmake --build build-asan -j"$JOBS" >&2
   (cd build-asan &&
     ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS" -E '^provendex_window_titles_under_x11$')
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS" -E '^provendex_window_[a-z]+_under_x11$')
   # Left out above: under the X server, the system's keyboard library reads a
   # string past its end in a way strict_string_checks reports before the
-  # first window opens. That check is about window titles and frames, not
-  # this program's memory, and the main suite runs it.
+  # first window opens. Those checks are about window titles, frames and
+  # keys, not this program's memory, and the main suite runs them.
 }
 
 run_tsan() {

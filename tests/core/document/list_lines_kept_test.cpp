@@ -322,7 +322,10 @@ TEST_F(ListLinesKeptTest, AReadErrorOnTheListIsNeverTakenAsItsEnd) {
   Write("photos/folder_of_the_collection/f0", "abc");
   const std::string list = Write("x.md5", before);
   // Every read of the list from its third on fails, in each pass over it.
-  const std::string fault = "strace -f -qq -o /dev/null -P " + Quoted(list) + " -e inject=read:error=EIO:when=3+ ";
+  // A leak checker cannot run under ptrace; in a sanitizer build the tool
+  // would fail for that alone, so it is switched off for these runs.
+  const std::string fault = "strace -f -qq -o /dev/null -E ASAN_OPTIONS=detect_leaks=0 -P " + Quoted(list) +
+                            " -e inject=read:error=EIO:when=3+ ";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"check", "--update", "x.md5"}, {"recalc", "x.md5"}, {"record", "-o", "x.md5", "photos"}}) {
     SCOPED_TRACE(arguments[0]);
