@@ -16,6 +16,7 @@
 #include "provendex/file_digest.h"
 #include "provendex/internal/private_descriptors.h"
 #include "provendex/parallel_digest.h"
+#include "sanitizer_build.h"
 #include "temporary_folder_test.h"
 
 namespace provendex::testing {
@@ -146,6 +147,7 @@ TEST_F(UnreadableReadTest, AWorkerShortOfDescriptorsReadsFewerFilesAtOnceAndMiss
 }
 
 TEST_F(UnreadableReadTest, NoDescriptorAtAllIsToldAsSuchNotAsAFileThatCannotBeRead) {
+  SKIP_WHERE_SANITIZERS_NEED_DESCRIPTORS();
   const std::string path = Write("a", "abc");
   ParallelDigest::Limits limits;
   limits.workers = 1;

@@ -20,6 +20,7 @@
 #include "provendex/commands.h"
 #include "provendex/file_digest.h"
 #include "provendex/parallel_digest_provider.h"
+#include "sanitizer_build.h"
 #include "shell.h"
 
 namespace provendex::testing {
@@ -254,13 +255,7 @@ TEST_F(UnreadableFilesTest, ACheckWithFewDescriptorsReadsEveryFile) {
 }
 
 TEST_F(UnreadableFilesTest, NoDescriptorLeftStopsTheWorkInsteadOfCallingFilesUnreadable) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to check memory, and this test leaves none";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to check memory, and this test leaves none";
-#endif
-#endif
+  SKIP_WHERE_SANITIZERS_NEED_DESCRIPTORS();
   const std::string path = Write("a", "abc");
   const int status = RunInChild([&] {
     DigestDocument doc(front_, Options());
