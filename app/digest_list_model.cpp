@@ -21,8 +21,9 @@ DigestListModel::~DigestListModel() { document_.SetObserver(nullptr); }
 
 DigestListModel::LineKind DigestListModel::KindOf(std::string_view line) {
   if (IsCommentLine(line)) return LineKind::Comment;
-  if (LineDigest(line) == kErrorText) return LineKind::Error;
-  if (line.size() >= kMarkerColumn && line[kMarkerColumn - 1] == kChangedMarker) return LineKind::Changed;
+  if (IsErrorDigest(LineDigest(line))) return LineKind::Error;
+  const std::size_t marker = LineMarkerIndex(line);
+  if (line.size() > marker && line[marker] == kChangedMarker) return LineKind::Changed;
   return LineKind::Digest;
 }
 

@@ -84,6 +84,13 @@ int DiffVerb(const std::vector<std::string>& arguments) {
   // Both named, as both were read; the reader has named the lines already.
   const bool oldUsable = AnythingUnderstood(oldUnderstood, oldList);
   if (!AnythingUnderstood(newUnderstood, newList) || !oldUsable) return kVerbFailed;
+  // Digests of two kinds never agree: every file would differ.
+  if (oldUnderstood.digestKind != newUnderstood.digestKind) {
+    std::fprintf(stderr, "provendex-cli: %s holds %s digests and %s holds %s digests; lists of two kinds cannot be compared\n",
+                 oldList.c_str(), std::string(DigestDisplayName(oldUnderstood.digestKind)).c_str(), newList.c_str(),
+                 std::string(DigestDisplayName(newUnderstood.digestKind)).c_str());
+    return kVerbFailed;
+  }
   const ListDifference difference = CompareLists(oldEntries, newEntries);
   if (parsed.Has("--json")) {
     PrintJson(difference, oldList, newList);

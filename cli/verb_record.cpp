@@ -1,7 +1,7 @@
-// provendex-cli record [-q] [-o LIST] [--format=provendex|gnu|bsd] PATH...:
-// digest files and folders into a list and write it; a list that exists
-// keeps its lines and its layout, gains the new files and has the others
-// re-digested.
+// provendex-cli record [-q] [-o LIST] [--format=provendex|gnu|bsd]
+// [--digest=KIND] PATH...: digest files and folders into a list and write
+// it; a list that exists keeps its lines, its layout and its digest kind,
+// gains the new files and has the others re-digested.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "provendex/check_report.h"
+#include "provendex/digest_algorithm.h"
+#include "provendex/list_digest_kind.h"
 #include "provendex/list_layout.h"
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
@@ -33,13 +35,13 @@ bool IsFolder(const std::string& path) {
 
 // photos -> photos.md5 beside it, for one folder with a name of its own;
 // empty when -o is needed.
-std::string DefaultListFor(const std::vector<std::string>& paths) {
+std::string DefaultListFor(const std::vector<std::string>& paths, std::string_view extension) {
   if (paths.size() != 1 || !IsFolder(paths[0])) return {};
   std::string folder = paths[0];
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string name = FileNamePart(folder, NativePathRules());
   if (name.empty() || name == "." || name == ".." || name == "/") return {};
-  return folder + ".md5";
+  return folder + "." + std::string(extension);
 }
 
 // Loads the lines of an existing list as recorded, each path in its long
@@ -78,6 +80,7 @@ bool LoadExistingList(VerbSession& session, DigestDocument& doc, const std::stri
   }
   doc.DeselectAll();
   doc.SetListLayout(recorded.CurrentListLayout());
+  doc.SetListDigestKind(recorded.ListDigestKind());
   return true;
 }
 
@@ -87,6 +90,41 @@ std::optional<ListLayout> LayoutNamed(std::string_view name) {
   if (name == "gnu") return ListLayout::Gnu;
   if (name == "bsd") return ListLayout::Bsd;
   return std::nullopt;
+}
+
+// The kind --digest names; a usage error (status 2) with the known names
+// for any other text.
+struct ChosenKind {
+  std::optional<DigestAlgorithm> algorithm;  // none: not named
+  std::string error;
+};
+
+ChosenKind DigestNamed(const VerbArguments& parsed) {
+  const auto named = parsed.values.find("--digest");
+  if (named == parsed.values.end()) return {};
+  if (const std::optional<DigestAlgorithm> algorithm = ParseDigestAlgorithm(named->second)) return {algorithm, {}};
+  return {std::nullopt, "unknown digest '" + named->second + "'; known digests: " + KnownDigestAlgorithmNames()};
+}
+
+// The kind a new list gets: the one named, else the one its file name
+// says (SHA256SUMS, x.sha256), else MD5. Empty `refusal` when it can be
+// computed here.
+DigestKind KindOfNewList(const ChosenKind& chosen, const std::string& list, std::string& refusal) {
+  DigestKind kind = DigestKind::Md5;
+  if (chosen.algorithm) {
+    kind = KindOfAlgorithm(*chosen.algorithm);
+  } else if (const std::optional<DigestKind> named = DigestKindNamedBy(list)) {
+    kind = *named;
+  }
+  const std::optional<DigestAlgorithm> algorithm = AlgorithmOfKind(kind);
+  std::string reason;
+  if (!algorithm) {
+    refusal = list + " is named for " + std::string(DigestDisplayName(kind)) +
+              " digests, which this version does not compute; name another kind with --digest";
+  } else if (!DigestAlgorithmAvailable(*algorithm, reason)) {
+    refusal = std::string(DigestDisplayName(kind)) + " digests cannot be computed on this system: " + reason;
+  }
+  return kind;
 }
 
 // Which lines were rewritten while the paths were processed.
@@ -182,9 +220,12 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   const VerbArguments parsed =
       ParseVerbArguments(arguments, {{"--quiet", "-q"},
                                      {"--output", "-o", /*takesValue=*/true},
-                                     {"--format", "", /*takesValue=*/true}});
+                                     {"--format", "", /*takesValue=*/true},
+                                     {"--digest", "", /*takesValue=*/true}});
   if (parsed.help) return VerbHelp();
   if (!parsed.error.empty()) return VerbUsageError("record", parsed.error);
+  const ChosenKind chosen = DigestNamed(parsed);
+  if (!chosen.error.empty()) return VerbUsageError("record", chosen.error);
   // A new list is written in the program's own layout unless one is named;
   // an existing list keeps its own unless one is named.
   std::optional<ListLayout> format;
@@ -197,7 +238,9 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   if (output != parsed.values.end() && output->second.empty()) {
     return VerbUsageError("record", "the name of the list after -o is empty");
   }
-  const std::string list = output != parsed.values.end() ? output->second : DefaultListFor(parsed.operands);
+  const std::string extension(chosen.algorithm ? AlgorithmCommandName(*chosen.algorithm) : "md5");
+  const std::string list =
+      output != parsed.values.end() ? output->second : DefaultListFor(parsed.operands, extension);
   if (list.empty()) {
     return VerbUsageError("record", "name the list with -o LIST (only one folder has a list of its own name)");
   }
@@ -210,7 +253,29 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   if (!doc->LockListForUpdate(absoluteList)) return kVerbFailed;
   bool listExisted = false;
   if (!LoadExistingList(session, *doc, absoluteList, list, listExisted)) return kVerbFailed;
+  if (!listExisted) {
+    std::string refusal;
+    doc->SetListDigestKind(KindOfNewList(chosen, list, refusal));
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "provendex-cli: %s\n", refusal.c_str());
+      return kVerbFailed;
+    }
+    // A new list of another kind than MD5 is written as sha256sum and its
+    // relatives write, the program's own layout holding MD5 only.
+    if (doc->ListDigestKind() != DigestKind::Md5) doc->SetListLayout(ListLayout::Gnu);
+  } else if (chosen.algorithm && KindOfAlgorithm(*chosen.algorithm) != doc->ListDigestKind()) {
+    std::fprintf(stderr, "provendex-cli: %s holds %s digests; it was left as it was, as a list holds one kind\n",
+                 list.c_str(), std::string(DigestDisplayName(doc->ListDigestKind())).c_str());
+    return kVerbFailed;
+  }
   if (format) doc->SetListLayout(*format);
+  if (doc->CurrentListLayout() == ListLayout::Provendex && doc->ListDigestKind() != DigestKind::Md5) {
+    std::fprintf(stderr,
+                 "provendex-cli: %s digests cannot be written in the program's own layout, which holds MD5 "
+                 "digests only; use --format=gnu or --format=bsd\n",
+                 std::string(DigestDisplayName(doc->ListDigestKind())).c_str());
+    return kVerbFailed;
+  }
   {
     DigestDocument::WorkScope work(*doc);
     const int loadedLines = doc->Count();

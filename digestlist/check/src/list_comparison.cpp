@@ -82,7 +82,7 @@ ListDifference CompareLists(const std::vector<ListedFile>& oldList, const std::v
     const ListedFile& entry = oldList[i];
     const std::size_t j = newIndexOfOld[i];
     if (j == kNone) {
-      if (entry.digest != kErrorText) goneByDigest[entry.digest].oldIndexes.push_back(i);
+      if (!IsErrorDigest(entry.digest)) goneByDigest[entry.digest].oldIndexes.push_back(i);
     } else if (newList[j].digest == entry.digest) {
       ++difference.unchangedCount;
     } else {

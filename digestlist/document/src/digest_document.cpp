@@ -16,6 +16,7 @@
 #include "nobody_to_ask.h"
 #include "provendex/text_case.h"
 #include "provendex/file_digest.h"
+#include "provendex/list_digest_kind.h"
 #include "provendex/long_path.h"
 
 namespace provendex {
@@ -64,6 +65,7 @@ void DigestDocument::SetDigestProvider(DigestProvider* provider) {
   // The provider is not ours and may already be gone: the old one is left
   // alone, and the new one serves this document from now on.
   provider_ = provider ? provider : &fileDigestProvider_;
+  if (const auto algorithm = AlgorithmOfKind(listDigest_)) provider_->SetAlgorithm(*algorithm);
   // While one file takes long, the front end still hears of the bytes read,
   // and a Cancel given meanwhile stops the reading of that file.
   provider_->SetWaitingHook([this] {
@@ -291,7 +293,7 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
         return;
       }
     }
-    digest = kErrorText;
+    digest = ErrorDigestText(DigestHexLength(listDigest_));
   }
 
   NoteRecordedDigest(longPath, digested, index, expectedDigest);
@@ -346,7 +348,7 @@ void DigestDocument::NoteRecordedDigest(const std::string& longPath, bool digest
                                     : index != -1           ? LineDigest(Line(index))
                                                             : std::string_view();
   // A line that held the error text already keeps the digest noted then.
-  if (recorded == kErrorText) return;
+  if (IsErrorDigest(recorded)) return;
   if (recorded.empty()) {
     recordedDigestsOfUnreadFiles_.erase(longPath);
     return;
@@ -599,9 +601,10 @@ void DigestDocument::ReprocessAll(bool updateMode) {
 void DigestDocument::ClearMarker(int index) {
   if (index < 0 || index >= Count()) return;
   const std::string_view line = Line(index);
-  if (IsCommentLine(line) || line.size() < kMarkerColumn) return;
+  const std::size_t marker = LineMarkerIndex(line);
+  if (IsCommentLine(line) || line.size() <= marker) return;
   std::string cleared(line);
-  cleared[kMarkerColumn - 1] = kUnchangedMarker;
+  cleared[marker] = kUnchangedMarker;
   ReplaceLine(index, cleared);
 }
 
@@ -611,6 +614,20 @@ void DigestDocument::ClearAllMarkers() {
   }
 }
 
+void DigestDocument::SetListDigestKind(DigestKind kind) {
+  const std::optional<DigestAlgorithm> algorithm = AlgorithmOfKind(kind);
+  if (!algorithm) return;
+  listDigest_ = kind;
+  provider_->SetAlgorithm(*algorithm);
+}
+
+bool DigestDocument::HoldsDigestLines() const {
+  for (int index = 0; index < Count(); ++index) {
+    if (!IsCommentLine(Line(index))) return true;
+  }
+  return false;
+}
+
 void DigestDocument::DeselectAll() {
   for (int index = 0; index < Count() && selectedCount_ > 0; ++index) SetSelected(index, false);
 }
@@ -618,7 +635,10 @@ void DigestDocument::DeselectAll() {
 void DigestDocument::SetCurrentFile(const std::string& path) {
   currentFile_ = path;
   // A list with no file behind it is written in the program's own layout.
-  if (currentFile_.empty()) listLayout_ = ListLayout::Provendex;
+  if (currentFile_.empty()) {
+    listLayout_ = ListLayout::Provendex;
+    SetListDigestKind(DigestKind::Md5);
+  }
   caption_ = std::string(kApplicationTitle);
   if (!currentFile_.empty()) {
     caption_ = FileNamePart(currentFile_, options_.pathRules) + " - " + std::string(kApplicationTitle);

@@ -17,6 +17,7 @@
 #include "list_line_reader.h"
 #include "provendex/list_lock.h"
 #include "provendex/digest_document.h"
+#include "provendex/list_digest_kind.h"
 #include "provendex/list_layout.h"
 #include "provendex/path_rules.h"
 #include "provendex/internal/regular_file.h"
@@ -125,15 +126,37 @@ std::string ForeignComment(const std::string& text) {
   return text;
 }
 
-// "photos.sha256 holds SHA-256 digests; this version checks MD5 lists
-// only". A GNU line tells its digest only by its length, and 128 digits are
-// SHA-512 or BLAKE2b alike.
-std::string AnotherDigestText(const std::string& path, const ListFormat& format) {
-  if (format.layout == ListLayout::Gnu && format.digest == DigestKind::Sha512) {
-    return path + " holds 128-digit digests, SHA-512 or BLAKE2b, which this version does not check";
+// A GNU line tells its kind only by its length: a list file's name may say
+// which kind of that length it holds (128 digits: SHA-512 or BLAKE2b).
+ListFormat WithKindNamedBy(const std::string& path, ListFormat format) {
+  if (format.layout != ListLayout::Gnu) return format;
+  const std::optional<DigestKind> named = DigestKindNamedBy(path);
+  if (named && DigestHexLength(*named) == DigestHexLength(format.digest)) format.digest = *named;
+  return format;
+}
+
+// Why a list of that kind cannot be read into the document; empty when it
+// can.
+std::string KindRefusal(const DigestDocument& doc, const std::string& path, DigestKind kind) {
+  const std::string holds = path + " holds " + std::string(DigestDisplayName(kind)) + " digests";
+  const std::optional<DigestAlgorithm> algorithm = AlgorithmOfKind(kind);
+  if (!algorithm) return holds + ", which this version does not check";
+  std::string reason;
+  if (!DigestAlgorithmAvailable(*algorithm, reason)) {
+    return holds + ", which this system's libcrypto does not compute (" + reason + ")";
   }
-  return path + " holds " + std::string(DigestDisplayName(format.digest)) +
-         " digests; this version checks MD5 lists only";
+  if (kind != doc.ListDigestKind() && doc.HoldsDigestLines()) {
+    return holds + " and the lines already open hold " + std::string(DigestDisplayName(doc.ListDigestKind())) +
+           " digests; a list holds one kind";
+  }
+  return {};
+}
+
+// "photos.sums: not one of its 128-digit digests matched as SHA-512 ...":
+// b2sum writes 128 digits too, and only the name tells them apart.
+std::string MaybeBlake2bText(const std::string& path) {
+  return path + ": not one of its 128-digit digests matched as SHA-512; if the list holds BLAKE2b digests, "
+                "name it B2SUMS or *.b2 to check it as BLAKE2b";
 }
 
 // "could not read x.md5: Input/output error"
@@ -317,14 +340,20 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     }
     return false;
   }
-  const ListFormat format = *decided;
-  if (format.digest != DigestKind::Md5) {
-    // Read as MD5 lists, its lines would be garbage or nothing at all.
+  const ListFormat format = WithKindNamedBy(path, *decided);
+  if (const std::string refusal = KindRefusal(doc, path, format.digest); !refusal.empty()) {
+    // Read as a list of another kind, its lines would all be garbage.
     doc.Report().listOpenFailures++;
     doc.Report().listsOfAnotherDigest++;
-    doc.Front().InformationBox(AnotherDigestText(path, format), doc.ApplicationTitle());
+    doc.Front().InformationBox(refusal, doc.ApplicationTitle());
     return false;
   }
+  doc.SetListDigestKind(format.digest);
+  const bool mayBeBlake2b = format.layout == ListLayout::Gnu && format.digest == DigestKind::Sha512 &&
+                            DigestKindNamedBy(path) != DigestKind::Sha512;
+  const std::uint64_t writtenBefore = doc.Report().linesWritten;
+  const std::uint64_t changedBefore = doc.Report().changedLines;
+  const std::uint64_t errorsBefore = doc.Report().errorLines;
 
   const NameBase base = NameBaseOf(doc, path);
   DigestDocument::WorkScope work(doc);
@@ -390,6 +419,13 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     // Nothing at all taken from it: the list is no list of this program's.
     if (nothingUnderstood) doc.Report().listOpenFailures++;
     doc.Front().InformationBox(notUnderstood.Text(path), doc.ApplicationTitle());
+  }
+  // Lines of files that could be read, and of those the ones that differ.
+  const std::uint64_t unread = doc.Report().errorLines - errorsBefore;
+  const std::uint64_t digested = doc.Report().linesWritten - writtenBefore - unread;
+  const std::uint64_t mismatched = doc.Report().changedLines - changedBefore - unread;
+  if (mayBeBlake2b && reading == Reading::ProcessEveryFile && digested > 0 && mismatched == digested) {
+    doc.Front().InformationBox(MaybeBlake2bText(path), doc.ApplicationTitle());
   }
   if (readFailed) {
     doc.Report().listOpenFailures++;

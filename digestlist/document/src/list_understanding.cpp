@@ -9,6 +9,7 @@ ListUnderstanding UnderstandingOf(DigestDocument& doc) {
   // document; empty lines are neither understood nor not.
   understanding.nothingUnderstood = understanding.linesNotUnderstood > 0 && doc.Count() == 0;
   understanding.notReadToEnd = doc.Report().listsNotReadToEnd > 0;
+  understanding.digestKind = doc.ListDigestKind();
   return understanding;
 }
 

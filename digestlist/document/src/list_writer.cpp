@@ -84,7 +84,7 @@ void NoteNotStored(Omissions& omissions, std::string_view shownPart) {
 
 // What the person is told about the lines a save left out: how many, the
 // first few (the path of a digest line, a comment whole), and why.
-std::string NotStoredText(const std::string& path, ListLayout layout, const Omissions& omissions) {
+std::string NotStoredText(const std::string& path, ListLayout layout, DigestKind kind, const Omissions& omissions) {
   const std::uint64_t count = omissions.notStored;
   std::string text = path + ": " + std::to_string(count) +
                      (count == 1 ? " line was not stored, as a list file cannot hold it:"
@@ -93,7 +93,8 @@ std::string NotStoredText(const std::string& path, ListLayout layout, const Omis
   if (count > omissions.shown.size()) text += "\nand " + std::to_string(count - omissions.shown.size()) + " more";
   const std::string longest = std::to_string(kLongestListLine);
   if (layout != ListLayout::Provendex) {
-    return text + "\nIn an md5sum list a name may not hold a NUL, a digest must be 32 hexadecimal digits, "
+    return text + "\nIn an md5sum list a name may not hold a NUL, a digest must be " +
+           std::to_string(DigestHexLength(kind)) + " hexadecimal digits, "
                   "and a line may not be longer than " + longest + " characters.";
   }
   return text + "\nA name in a list file may not hold a line feed, a carriage return or the byte 0x1A, "
@@ -125,7 +126,7 @@ struct WriteBase {
 std::optional<std::string> ForeignLine(const DigestDocument& doc, std::string_view line, ListLayout layout,
                                        const WriteBase& base, Omissions& omissions) {
   std::string_view digest = LineDigest(line);
-  if (digest == kErrorText) {
+  if (IsErrorDigest(digest)) {
     // These layouts have no error text: the digest recorded before keeps
     // the file's record, where there is one.
     digest = doc.RecordedDigestOfUnreadFile(LinePath(line));
@@ -136,8 +137,11 @@ std::optional<std::string> ForeignLine(const DigestDocument& doc, std::string_vi
     ++omissions.keptRecorded;
   }
   const std::string name = WrittenPath(LinePath(line), base.folder, base.drive, base.rules);
-  const std::optional<std::string> written =
-      layout == ListLayout::Bsd ? FormatBsdLine(digest, name) : FormatGnuLine(digest, name);
+  const DigestKind kind = doc.ListDigestKind();
+  std::optional<std::string> written;
+  if (digest.size() == DigestHexLength(kind)) {
+    written = layout == ListLayout::Bsd ? FormatBsdLine(kind, digest, name) : FormatGnuLine(digest, name);
+  }
   if (!written || written->size() > kLongestListLine) {
     NoteNotStored(omissions, LinePath(line));
     return std::nullopt;
@@ -184,6 +188,7 @@ bool WriteLines(const DigestDocument& doc, ListLayout layout, const WriteBase& b
 }
 
 void TellOmissions(DigestDocument& doc, const std::string& path, ListLayout layout, const Omissions& omissions) {
+  const DigestKind kind = doc.ListDigestKind();
   if (omissions.keptRecorded > 0) {
     doc.Front().InformationBox(KeptRecordedText(path, omissions.keptRecorded), doc.ApplicationTitle());
   }
@@ -193,7 +198,7 @@ void TellOmissions(DigestDocument& doc, const std::string& path, ListLayout layo
   }
   if (omissions.notStored > 0) {
     doc.Report().linesNotStored += omissions.notStored;
-    doc.Front().InformationBox(NotStoredText(path, layout, omissions), doc.ApplicationTitle());
+    doc.Front().InformationBox(NotStoredText(path, layout, kind, omissions), doc.ApplicationTitle());
   }
 }
 
@@ -215,6 +220,13 @@ LockWait WaitingForWriters(DigestDocument& doc, const std::string& path, bool wa
             doc.Front().InformationBox(path + " is being written by another process; waiting for it to finish.",
                                        doc.ApplicationTitle());
           }};
+}
+
+// The program's own layout has a digest column of 32 digits: MD5 only.
+std::string OwnLayoutRefusal(DigestKind kind) {
+  return std::string(DigestDisplayName(kind)) +
+         " digests cannot be written in the program's own layout, which holds MD5 digests only; "
+         "nothing was written.";
 }
 
 WriteBase WriteBaseOf(const std::string& basePath, PathRules rules) {
@@ -284,6 +296,9 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
   // Before anything is opened: the batch mode clears the markers even when
   // the file then cannot be written.
   if (clearMarkers) ClearAllMarkers();
+  if (listLayout_ == ListLayout::Provendex && listDigest_ != DigestKind::Md5) {
+    return FailSave(OwnLayoutRefusal(listDigest_));
+  }
 
   // Lists read against a base folder are written against it too, so that
   // their names keep the form they had.
@@ -335,6 +350,10 @@ bool DigestDocument::SaveDigestList(const std::string& path, const std::string& 
 
 bool DigestDocument::WriteDigestList(ListLayout layout, const std::string& basePath, const std::string& shownName,
                                      const std::function<bool(std::string_view)>& write) {
+  if (layout == ListLayout::Provendex && listDigest_ != DigestKind::Md5) {
+    Front().InformationBox(shownName + ": " + OwnLayoutRefusal(listDigest_), ApplicationTitle());
+    return false;
+  }
   Omissions omissions;
   const bool written = WriteLines(*this, layout, WriteBaseOf(basePath, options_.pathRules), write, omissions);
   TellOmissions(*this, shownName, layout, omissions);

@@ -3,6 +3,8 @@
 #include "provendex/line_layout.h"
 #include "provendex/timestamp.h"
 
+#include <string>
+
 namespace provendex {
 namespace {
 
@@ -12,16 +14,42 @@ std::string_view Columns(std::string_view line, std::size_t firstColumn, std::si
   return line.substr(start, width);
 }
 
+// The widths a digest field can have: the hexadecimal digits of each kind.
+constexpr std::size_t kDigestFieldWidths[] = {kDigestTextWidth, 40, 56, 64, 96, 128};
+
 }  // namespace
 
-std::string_view LineDigest(std::string_view line) { return Columns(line, 1, kDigestTextWidth); }
+std::size_t LineDigestWidth(std::string_view line) {
+  for (const std::size_t width : kDigestFieldWidths) {
+    if (line.size() > width + 2 && line[width] == ' ' &&
+        (line[width + 1] == kUnchangedMarker || line[width + 1] == kChangedMarker) && line[width + 2] == ' ') {
+      return width;
+    }
+  }
+  return kDigestTextWidth;
+}
+
+bool IsErrorDigest(std::string_view digestField) {
+  return digestField.starts_with(kErrorText) &&
+         digestField.find_first_not_of(' ', kErrorText.size()) == std::string_view::npos;
+}
+
+std::string ErrorDigestText(std::size_t width) {
+  std::string text(kErrorText);
+  if (width > text.size()) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string_view LineDigest(std::string_view line) { return Columns(line, 1, LineDigestWidth(line)); }
 
 std::string_view LineTimestamp(std::string_view line) {
-  return Columns(line, kTimestampColumn, kTimestampTextLength);
+  const std::size_t moved = LineDigestWidth(line) - kDigestTextWidth;
+  return Columns(line, kTimestampColumn + moved, kTimestampTextLength);
 }
 
 std::string_view LinePath(std::string_view line) {
-  return Columns(line, kPathColumn, std::string_view::npos);
+  const std::size_t moved = LineDigestWidth(line) - kDigestTextWidth;
+  return Columns(line, kPathColumn + moved, std::string_view::npos);
 }
 
 bool IsCommentLine(std::string_view line) { return !line.empty() && line.front() == kCommentMark; }

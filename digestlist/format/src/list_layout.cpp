@@ -61,27 +61,35 @@ std::optional<ForeignLine> SplitGnuLine(std::string_view line) {
   return split;
 }
 
+// The rest of a BSD line after "<tag> (" or "<tag>(": the name, the closing
+// text and a digest of the tag's length up to the end of the line.
+bool SplitBsdRest(std::string_view rest, const DigestInfo& info, ForeignLine& split) {
+  const std::string_view close = split.openSslForm ? ")= " : ") = ";
+  if (rest.size() < 1 + close.size() + info.hexLength) return false;
+  split.hex = rest.substr(rest.size() - info.hexLength);
+  rest.remove_suffix(info.hexLength);
+  if (!IsAllHex(split.hex) || !rest.ends_with(close)) return false;
+  split.name = rest.substr(0, rest.size() - close.size());
+  split.digest = &info;
+  return !split.escaped || HasOnlyKnownEscapes(split.name);
+}
+
 std::optional<ForeignLine> SplitBsdLine(std::string_view line) {
   ForeignLine split;
   const std::optional<std::string_view> body = ForeignBody(line, split.escaped);
   if (!body) return std::nullopt;
   for (const DigestInfo& info : kDigests) {
-    if (!body->starts_with(info.tag)) continue;
-    std::string_view rest = body->substr(info.tag.size());
-    split.openSslForm = rest.starts_with('(');
-    const std::string_view open = split.openSslForm ? "(" : " (";
-    const std::string_view close = split.openSslForm ? ")= " : ") = ";
-    if (!rest.starts_with(open)) return std::nullopt;
-    rest.remove_prefix(open.size());
-    // The name, the closing text and the digest up to the end of the line.
-    if (rest.size() < 1 + close.size() + info.hexLength) return std::nullopt;
-    split.hex = rest.substr(rest.size() - info.hexLength);
-    rest.remove_suffix(info.hexLength);
-    if (!IsAllHex(split.hex) || !rest.ends_with(close)) return std::nullopt;
-    split.name = rest.substr(0, rest.size() - close.size());
-    split.digest = &info;
-    if (split.escaped && !HasOnlyKnownEscapes(split.name)) return std::nullopt;
-    return split;
+    // "SHA256 (x) = ", as md5sum --tag and its relatives write; "SHA256(x)= "
+    // as openssl 1 wrote, "SHA2-256(x)= " as openssl 3 writes.
+    for (const std::string_view tag : {info.tag, info.openSslTag}) {
+      if (!body->starts_with(tag)) continue;
+      const std::string_view rest = body->substr(tag.size());
+      split.openSslForm = rest.starts_with('(');
+      const std::string_view open = split.openSslForm ? "(" : " (";
+      if (!rest.starts_with(open) || (!split.openSslForm && tag != info.tag)) continue;
+      if (SplitBsdRest(rest.substr(open.size()), info, split)) return split;
+      return std::nullopt;
+    }
   }
   return std::nullopt;
 }
@@ -116,6 +124,31 @@ std::optional<ListEntry> EntryOf(const std::optional<ForeignLine>& split) {
 std::string_view DigestDisplayName(DigestKind kind) { return InfoOf(kind).displayName; }
 
 std::size_t DigestHexLength(DigestKind kind) { return InfoOf(kind).hexLength; }
+
+std::optional<DigestKind> DigestKindNamedBy(std::string_view listPath) {
+  const std::size_t slash = listPath.find_last_of('/');
+  std::string name(slash == std::string_view::npos ? listPath : listPath.substr(slash + 1));
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  struct Naming {
+    std::string_view sumsFile;  // "sha256sums"
+    std::string_view extension;  // ".sha256"
+    DigestKind kind;
+  };
+  static constexpr Naming kNamings[] = {
+      {"md5sums", ".md5", DigestKind::Md5},          {"sha1sums", ".sha1", DigestKind::Sha1},
+      {"sha224sums", ".sha224", DigestKind::Sha224}, {"sha256sums", ".sha256", DigestKind::Sha256},
+      {"sha384sums", ".sha384", DigestKind::Sha384}, {"sha512sums", ".sha512", DigestKind::Sha512},
+      {"b2sums", ".b2", DigestKind::Blake2b512},     {"blake2sums", ".blake2b", DigestKind::Blake2b512},
+  };
+  for (const Naming& naming : kNamings) {
+    if (name == naming.sumsFile || (name.size() > naming.extension.size() && name.ends_with(naming.extension))) {
+      return naming.kind;
+    }
+  }
+  return std::nullopt;
+}
 
 bool HasProvendexLayout(std::string_view line) {
   if (line.size() < kPathColumn) return false;
@@ -153,8 +186,13 @@ bool ReadEntryInto(const ListFormat& format, std::string_view line, ListEntry& e
   std::optional<ForeignLine> split;
   if (format.layout == ListLayout::Gnu) split = SplitGnuLine(line);
   if (format.layout == ListLayout::Bsd) split = SplitBsdLine(line);
-  if (!split || split->digest->kind != format.digest) return false;
+  if (!split) return false;
+  // A GNU line's kind is only its length: the file's kind, which its name may
+  // have said, is the kind of every line of that length.
+  const bool gnu = format.layout == ListLayout::Gnu;
+  if (gnu ? split->hex.size() != DigestHexLength(format.digest) : split->digest->kind != format.digest) return false;
   FillEntry(*split, entry);
+  entry.digestKind = format.digest;
   return true;
 }
 

@@ -44,6 +44,13 @@ std::optional<std::string> FormatGnuLine(std::string_view digest, std::string_vi
 std::optional<std::string> FormatBsdLine(std::string_view digest, std::string_view name, BsdForm form) {
   const DigestInfo* info = WritableDigest(digest, name);
   if (info == nullptr) return std::nullopt;
+  return FormatBsdLine(info->kind, digest, name, form);
+}
+
+std::optional<std::string> FormatBsdLine(DigestKind kind, std::string_view digest, std::string_view name,
+                                         BsdForm form) {
+  const DigestInfo* info = &InfoOf(kind);
+  if (WritableDigest(digest, name) == nullptr || digest.size() != info->hexLength) return std::nullopt;
   const bool escaped = NeedsEscaping(name);
   std::string line;
   line.reserve(1 + info->tag.size() + 2 + 2 * name.size() + 4 + digest.size());

@@ -13,15 +13,22 @@ namespace provendex::list_layout_text {
 
 struct DigestInfo {
   DigestKind kind;
-  std::string_view tag;          // the BSD tag: "MD5", "SHA256"
+  std::string_view tag;          // the BSD tag: "MD5", "SHA256", "BLAKE2b"
+  std::string_view openSslTag;   // what openssl 3 writes: "SHA2-256(name)= "
   std::string_view displayName;  // "MD5", "SHA-256"
   std::size_t hexLength;
 };
 
+// The first kind of each length is the one a GNU line of that length has
+// when nothing else says which (128 digits: SHA-512, not BLAKE2b).
 inline constexpr DigestInfo kDigests[] = {
-    {DigestKind::Md5, "MD5", "MD5", 32},          {DigestKind::Sha1, "SHA1", "SHA-1", 40},
-    {DigestKind::Sha224, "SHA224", "SHA-224", 56}, {DigestKind::Sha256, "SHA256", "SHA-256", 64},
-    {DigestKind::Sha384, "SHA384", "SHA-384", 96}, {DigestKind::Sha512, "SHA512", "SHA-512", 128},
+    {DigestKind::Md5, "MD5", "MD5", "MD5", 32},
+    {DigestKind::Sha1, "SHA1", "SHA1", "SHA-1", 40},
+    {DigestKind::Sha224, "SHA224", "SHA2-224", "SHA-224", 56},
+    {DigestKind::Sha256, "SHA256", "SHA2-256", "SHA-256", 64},
+    {DigestKind::Sha384, "SHA384", "SHA2-384", "SHA-384", 96},
+    {DigestKind::Sha512, "SHA512", "SHA2-512", "SHA-512", 128},
+    {DigestKind::Blake2b512, "BLAKE2b", "BLAKE2B-512", "BLAKE2b", 128},
 };
 
 const DigestInfo& InfoOf(DigestKind kind);

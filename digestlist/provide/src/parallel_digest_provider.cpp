@@ -11,15 +11,37 @@ namespace provendex {
 ParallelDigestProvider::ParallelDigestProvider() : ParallelDigestProvider(ParallelDigest::Limits{}) {}
 
 ParallelDigestProvider::ParallelDigestProvider(const ParallelDigest::Limits& limits)
-    : engine_(limits), queuedCounts_(std::make_unique<HashCounts>()) {}
+    : limits_(limits), queuedCounts_(std::make_unique<HashCounts>()) {
+  SetAlgorithm(DigestAlgorithm::Md5);
+}
+
+void ParallelDigestProvider::SetAlgorithm(DigestAlgorithm algorithm) {
+  const auto kind = static_cast<std::size_t>(algorithm);
+  if (engine_ != nullptr && engine_ == engines_[kind].get()) return;
+  if (engine_ != nullptr) Reset();
+  if (!engines_[kind]) {
+    engines_[kind] = std::make_unique<ParallelDigest>(algorithm, limits_);
+    enginesMade_[kind].store(engines_[kind].get(), std::memory_order_release);
+  }
+  engine_ = engines_[kind].get();
+  DigestProvider::SetAlgorithm(algorithm);
+}
+
+std::uint64_t ParallelDigestProvider::BytesReadSoFar() const {
+  std::uint64_t bytes = 0;
+  for (const auto& made : enginesMade_) {
+    if (const ParallelDigest* engine = made.load(std::memory_order_acquire)) bytes += engine->BytesRead();
+  }
+  return bytes;
+}
 
 ParallelDigestProvider::~ParallelDigestProvider() = default;
 
 std::uint64_t ParallelDigestProvider::HashOf(const std::string& path) { return TextHash(path); }
 
 bool ParallelDigestProvider::Expects(const std::string& path) const {
-  if (engine_.Empty()) return false;
-  return engine_.FrontPath() == path || Queued(path);
+  if (engine_->Empty()) return false;
+  return engine_->FrontPath() == path || Queued(path);
 }
 
 bool ParallelDigestProvider::Queued(const std::string& path) const {
@@ -33,7 +55,7 @@ void ParallelDigestProvider::Expect(std::vector<std::string> paths) {
     queuedCounts_->Add(hash);
   }
   filesQueued_.fetch_add(paths.size(), std::memory_order_relaxed);
-  engine_.Push(std::move(paths));
+  engine_->Push(std::move(paths));
 }
 
 void ParallelDigestProvider::NoteFrontLeft() {
@@ -46,19 +68,19 @@ void ParallelDigestProvider::NoteFrontLeft() {
 bool ParallelDigestProvider::Digest(const std::string& path, std::string& digestText) {
   filesDone_.fetch_add(1, std::memory_order_relaxed);
   // The usual case: the path asked for is the next one announced.
-  if (!engine_.Empty() && engine_.FrontPath() == path) return TakeFrontResult(digestText);
-  if (!engine_.Empty() && Queued(path)) {
+  if (!engine_->Empty() && engine_->FrontPath() == path) return TakeFrontResult(digestText);
+  if (!engine_->Empty() && Queued(path)) {
     // Paths announced before this one and never asked for are not wanted.
-    while (!engine_.Empty() && engine_.FrontPath() != path) DropFront();
-    if (!engine_.Empty()) return TakeFrontResult(digestText);
+    while (!engine_->Empty() && engine_->FrontPath() != path) DropFront();
+    if (!engine_->Empty()) return TakeFrontResult(digestText);
     // Only another path with the same hash was queued.
   }
-  if (!engine_.Empty()) return DigestNow(path, digestText);
+  if (!engine_->Empty()) return DigestNow(path, digestText);
   // Alone in the queue it is read by the workers like any announced path,
   // and a large file keeps the window answering.
   queuedInOrder_.push_back({HashOf(path), false});
   queuedCounts_->Add(queuedInOrder_.back().hash);
-  engine_.Push(path);
+  engine_->Push(path);
   return TakeFrontResult(digestText);
 }
 
@@ -66,7 +88,7 @@ bool ParallelDigestProvider::TakeFrontResult(std::string& digestText) {
   // A large file keeps its caller waiting: let the caller's window breathe.
   constexpr std::chrono::milliseconds kWaitingHookInterval{100};
   FileDigestResult result;
-  while (!engine_.TakeFrontWithin(kWaitingHookInterval, result)) {
+  while (!engine_->TakeFrontWithin(kWaitingHookInterval, result)) {
     if (waitingHook_ && !waitingHook_()) {
       DropFront();  // no longer wanted: reading it stops
       lastErrorNumber_ = ECANCELED;
@@ -82,7 +104,7 @@ bool ParallelDigestProvider::TakeFrontResult(std::string& digestText) {
 }
 
 void ParallelDigestProvider::Reset() {
-  engine_.Clear();
+  engine_->Clear();
   queuedInOrder_.clear();
   queuedCounts_->Clear();
   filesQueued_.store(0, std::memory_order_relaxed);
@@ -92,13 +114,13 @@ DigestProgress ParallelDigestProvider::Progress() const {
   DigestProgress progress;
   progress.filesDone = filesDone_.load(std::memory_order_relaxed);
   progress.filesQueued = filesQueued_.load(std::memory_order_relaxed);
-  progress.bytesRead = engine_.BytesRead();
+  progress.bytesRead = BytesReadSoFar();
   return progress;
 }
 
 void ParallelDigestProvider::DropFront() {
   NoteFrontLeft();
-  engine_.DropFront();
+  engine_->DropFront();
 }
 
 }  // namespace provendex

@@ -63,8 +63,8 @@ struct RunReport {
   // Lists that could not be opened, that hold digests of another kind, or
   // from which not one line was understood.
   std::uint64_t listOpenFailures = 0;
-  // Of those, the lists refused for holding another digest than MD5: they
-  // are never written back.
+  // Of those, the lists refused for their digest kind (one not computed
+  // here, or another kind than the lines already open): never written back.
   std::uint64_t listsOfAnotherDigest = 0;
   std::uint64_t listSaveFailures = 0;  // a batch write-back refused counts here too
   // Non-empty lines of list files read that were neither a comment line nor
@@ -153,6 +153,16 @@ class DigestDocument {
   // after Close) it is the program's own.
   ListLayout CurrentListLayout() const { return listLayout_; }
   void SetListLayout(ListLayout layout) { listLayout_ = layout; }
+  // The kind of digest the lines hold and new lines get: that of the list
+  // file read into a document that held no digest line, or the one set. MD5
+  // at start and with no current file. Only MD5 can be written in the
+  // program's own layout.
+  DigestKind ListDigestKind() const { return listDigest_; }
+  // The provider computes that kind from now on. A kind this program does
+  // not compute (SHA-224, SHA-384) is never set.
+  void SetListDigestKind(DigestKind kind);
+  // Whether a line holds a digest, not only a comment.
+  bool HoldsDigestLines() const;
 
   RunReport& Report() { return report_; }
   // What the running piece of work found, or the last one once it ended;
@@ -329,6 +339,7 @@ class DigestDocument {
   std::string applicationTitle_{kApplicationTitle};
   std::string saveDialogFileName_;
   ListLayout listLayout_ = ListLayout::Provendex;
+  DigestKind listDigest_ = DigestKind::Md5;
   RunReport report_;
   CheckReport checkReport_;
   std::chrono::steady_clock::time_point workStartedAt_{};

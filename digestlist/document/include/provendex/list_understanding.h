@@ -7,6 +7,8 @@
 
 #include "provendex/digest_document.h"
 
+#include "provendex/list_layout.h"
+
 namespace provendex {
 
 struct ListUnderstanding {
@@ -18,6 +20,8 @@ struct ListUnderstanding {
   // The reading stopped before the list's last byte (a read failed, or a
   // 0x1A ended it with more after it): a write-back would drop the rest.
   bool notReadToEnd = false;
+  // The kind of digest its lines hold.
+  DigestKind digestKind = DigestKind::Md5;
 };
 
 // What reading one list into the fresh document `doc` understood.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace provendex {
@@ -22,6 +23,20 @@ inline constexpr std::string_view kErrorText = "  **** Error opening file ****  
 // length the system can name. Lines up to it are read whole; a save leaves
 // out a line that would be longer, and says so.
 inline constexpr std::size_t kLongestListLine = 65536;
+
+// A list of another digest kind is held in memory in the same layout with a
+// wider digest field (64 digits for SHA-256, 128 for SHA-512), every other
+// column moved right by as much; the error text is then followed by blanks
+// to the field's width. Such lines are never written to a file in this
+// layout. A line tells its own width: the digest field is followed by a
+// blank, a marker and a blank.
+std::size_t LineDigestWidth(std::string_view line);
+// The 0-based index of the change marker.
+inline std::size_t LineMarkerIndex(std::string_view line) { return LineDigestWidth(line) + 1; }
+// Whether a digest field holds the error text (blanks after it included).
+bool IsErrorDigest(std::string_view digestField);
+// The error text as a digest field of that width (at least 32).
+std::string ErrorDigestText(std::size_t width);
 
 // Fields of a line taken by position; never fails, a short line gives less.
 std::string_view LineDigest(std::string_view line);

@@ -22,14 +22,19 @@ namespace provendex {
 enum class ListLayout { Provendex, Gnu, Bsd };
 
 // The digest a foreign line carries. The program's own layout is MD5 only.
-enum class DigestKind { Md5, Sha1, Sha224, Sha256, Sha384, Sha512 };
+enum class DigestKind { Md5, Sha1, Sha224, Sha256, Sha384, Sha512, Blake2b512 };
 
-// "MD5", "SHA-1", "SHA-224", "SHA-256", "SHA-384", "SHA-512": for a message
-// such as "photos.sha256 holds SHA-256 digests".
+// "MD5", "SHA-1", "SHA-224", "SHA-256", "SHA-384", "SHA-512", "BLAKE2b": for
+// a message such as "photos.sha256 holds SHA-256 digests".
 std::string_view DigestDisplayName(DigestKind kind);
 
 // Hexadecimal digits of a digest of that kind (32 for MD5).
 std::size_t DigestHexLength(DigestKind kind);
+
+// The kind a list file's name says it holds: "SHA256SUMS", "photos.sha256",
+// "B2SUMS", "x.b2" and so on, in any letter case; nothing for another name.
+// A GNU line names no kind, and its length cannot tell SHA-512 from BLAKE2b.
+std::optional<DigestKind> DigestKindNamedBy(std::string_view listPath);
 
 enum class LineKind {
   Blank,          // empty, or nothing but blanks and tabs
@@ -118,6 +123,11 @@ enum class BsdForm { Tag, OpenSsl };  // "MD5 (<name>) = <hex>", "MD5(<name>)= <
 std::optional<std::string> FormatGnuLine(std::string_view digest, std::string_view name,
                                          GnuMode mode = GnuMode::Text);
 std::optional<std::string> FormatBsdLine(std::string_view digest, std::string_view name,
+                                         BsdForm form = BsdForm::Tag);
+// The same for a digest of a named kind, whose tag the line takes; nothing
+// when the digest is not of that kind's length. (The kind a digest has by
+// its length alone is SHA-512 for 128 digits, never BLAKE2b.)
+std::optional<std::string> FormatBsdLine(DigestKind kind, std::string_view digest, std::string_view name,
                                          BsdForm form = BsdForm::Tag);
 
 }  // namespace provendex

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "provendex/digest_algorithm.h"
+
 namespace provendex {
 
 class DigestProvider {
@@ -30,6 +32,10 @@ class DigestProvider {
   virtual bool WantsLookAhead() const { return false; }
   // Drops whatever was announced and not yet asked for (work was cancelled).
   virtual void Reset() {}
+  // The kind of digest asked for from now on; MD5 at first. A provider that
+  // digests ahead drops what was announced for another kind.
+  virtual void SetAlgorithm(DigestAlgorithm algorithm) { algorithm_ = algorithm; }
+  DigestAlgorithm Algorithm() const { return algorithm_; }
   // Bytes of the files whose digests were handed out, for progress displays.
   std::uint64_t BytesDigested() const { return bytesDigested_; }
   // Bytes read so far, the work done ahead included: what a display shows
@@ -45,6 +51,7 @@ class DigestProvider {
   // FileDigest here and now, its size counted in BytesDigested.
   bool DigestNow(const std::string& path, std::string& digestText);
 
+  DigestAlgorithm algorithm_ = DigestAlgorithm::Md5;
   std::uint64_t bytesDigested_ = 0;
   int lastErrorNumber_ = 0;
   std::function<bool()> waitingHook_;

@@ -8,6 +8,7 @@
 // spot, as FileDigest would.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -46,10 +47,13 @@ class ParallelDigestProvider final : public DigestProvider {
   // Drops every announced path not yet asked for (a cancelled run).
   void Reset() override;
 
-  std::uint64_t BytesReadSoFar() const override { return engine_.BytesRead(); }
+  // Drops what was announced for another kind.
+  void SetAlgorithm(DigestAlgorithm algorithm) override;
+
+  std::uint64_t BytesReadSoFar() const override;
 
   DigestProgress Progress() const;
-  const char* KernelName() const { return engine_.KernelName(); }
+  const char* KernelName() const { return engine_->KernelName(); }
 
  private:
   // Waits for the result of the path at the head of the queue, calling the
@@ -63,7 +67,14 @@ class ParallelDigestProvider final : public DigestProvider {
   // dropped.
   void NoteFrontLeft();
 
-  ParallelDigest engine_;
+  // One engine per kind, each made when its kind is first asked for and kept
+  // to the end, so that a progress display on another thread always reads
+  // an engine that exists. engine_ is the current kind's.
+  static constexpr std::size_t kKinds = static_cast<std::size_t>(DigestAlgorithm::Blake2b512) + 1;
+  const ParallelDigest::Limits limits_;
+  std::array<std::unique_ptr<ParallelDigest>, kKinds> engines_;
+  std::array<std::atomic<const ParallelDigest*>, kKinds> enginesMade_{};
+  ParallelDigest* engine_ = nullptr;
   // For each path in the engine's queue, in the same order: a 64-bit hash of
   // it (no copy) and whether it was announced, not pushed alone.
   struct QueuedPath {
