@@ -91,7 +91,10 @@ TMainForm::TMainForm(Setup setup, QWidget* parent) : QMainWindow(parent) {
   };
   document_ = std::make_unique<DigestDocument>(*frontEnd_, std::move(setup.documentOptions));
   if (ownFrontEnd_) ownFrontEnd_->SetApplicationTitle([this] { return document_->ApplicationTitle(); });
-  if (ownFrontEnd_) ownFrontEnd_->SetListLayout([this] { return document_->CurrentListLayout(); });
+  if (ownFrontEnd_) {
+    ownFrontEnd_->SetListLayout([this] { return document_->CurrentListLayout(); });
+    ownFrontEnd_->SetListDigestKind([this] { return document_->ListDigestKind(); });
+  }
   if (setup.digestProvider) {
     document_->SetDigestProvider(setup.digestProvider);
   } else {

@@ -18,24 +18,54 @@ namespace provendex {
 
 namespace {
 
+// The lists of the other digest kinds, by the names their tools give them.
+const QString kOtherKindsType = QStringLiteral(
+    "SHA and BLAKE2b lists (*.sha1 *.sha256 *.sha512 *.b2 SHA1SUMS SHA256SUMS SHA512SUMS B2SUMS)");
+
 const QStringList& ListFileFilters() {
-  static const QStringList filters{QStringLiteral("MD5 files (*.md5)"), QStringLiteral("All files (*)")};
+  static const QStringList filters{QStringLiteral("MD5 files (*.md5)"), kOtherKindsType,
+                                   QStringLiteral("All files (*)")};
   return filters;
 }
 
-// The save dialog's file types: the program's own layout, md5sum's, and
-// one that names no layout.
+// The save dialog's file types: the program's own layout, md5sum's, the
+// lists of sha256sum and sha512sum, and one that names no layout.
 const QString kOwnListType = QStringLiteral("MD5 files (*.md5)");
 const QString kMd5sumListType = QStringLiteral("md5sum list (*.md5)");
+const QString kSha256ListType = QStringLiteral("SHA-256 list (*.sha256)");
+const QString kSha512ListType = QStringLiteral("SHA-512 list (*.sha512)");
 const QStringList& SaveFileFilters() {
-  static const QStringList filters{kOwnListType, kMd5sumListType, QStringLiteral("All files (*)")};
+  static const QStringList filters{kOwnListType, kMd5sumListType, kSha256ListType, kSha512ListType,
+                                   QStringLiteral("All files (*)")};
   return filters;
 }
 
 std::optional<ListLayout> LayoutOfType(const QString& filter) {
   if (filter == kOwnListType) return ListLayout::Provendex;
-  if (filter == kMd5sumListType) return ListLayout::Gnu;
+  if (filter == kMd5sumListType || filter == kSha256ListType || filter == kSha512ListType) return ListLayout::Gnu;
   return std::nullopt;
+}
+
+std::optional<DigestKind> KindOfType(const QString& filter) {
+  if (filter == kOwnListType || filter == kMd5sumListType) return DigestKind::Md5;
+  if (filter == kSha256ListType) return DigestKind::Sha256;
+  if (filter == kSha512ListType) return DigestKind::Sha512;
+  return std::nullopt;
+}
+
+// The type offered first: that of the list's layout and kind.
+QString TypeOffered(ListLayout layout, DigestKind kind) {
+  if (kind == DigestKind::Sha256) return kSha256ListType;
+  if (kind == DigestKind::Sha512) return kSha512ListType;
+  if (kind != DigestKind::Md5) return QStringLiteral("All files (*)");
+  return layout == ListLayout::Provendex ? kOwnListType : kMd5sumListType;
+}
+
+// The file name's ending for that type.
+QString SuffixOfType(const QString& filter) {
+  if (filter == kSha256ListType) return QStringLiteral("sha256");
+  if (filter == kSha512ListType) return QStringLiteral("sha512");
+  return QStringLiteral("md5");
 }
 
 // A box that offers only Yes and No has no answer for Esc or for closing
@@ -80,15 +110,18 @@ std::optional<std::string> RunOpenDialog(QWidget* window, const std::string& sta
 }
 
 std::optional<std::string> RunSaveDialog(QWidget* window, const std::string& startFolder,
-                                         const std::string& fileName, ListLayout offered,
-                                         std::optional<ListLayout>& chosenLayout) {
+                                         const std::string& fileName, ListLayout offered, DigestKind kind,
+                                         std::optional<ListLayout>& chosenLayout,
+                                         std::optional<DigestKind>& chosenKind) {
   QFileDialog dialog(window, QStringLiteral("Save digest list"));
   if (!startFolder.empty()) dialog.setDirectory(FromBytes(startFolder));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(SaveFileFilters());
-  dialog.selectNameFilter(offered == ListLayout::Provendex ? kOwnListType : kMd5sumListType);
-  dialog.setDefaultSuffix(QStringLiteral("md5"));
+  dialog.selectNameFilter(TypeOffered(offered, kind));
+  dialog.setDefaultSuffix(SuffixOfType(dialog.selectedNameFilter()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected,
+                   [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOfType(filter)); });
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (!fileName.empty()) dialog.selectFile(FromBytes(fileName));
   // The folder typed must exist: the save could only fail there. The person
@@ -98,6 +131,7 @@ std::optional<std::string> RunSaveDialog(QWidget* window, const std::string& sta
     const QString folder = QFileInfo(chosen).absolutePath();
     if (QFileInfo(folder).isDir()) {
       chosenLayout = LayoutOfType(dialog.selectedNameFilter());
+      chosenKind = KindOfType(dialog.selectedNameFilter());
       return ToBytes(chosen);
     }
     ShowBox(window, QMessageBox::Warning,
@@ -154,7 +188,8 @@ std::optional<std::string> QtFrontEnd::ChooseFileToOpen() {
 std::optional<std::string> QtFrontEnd::ChooseFileToSave(const std::string& fileName) {
   std::optional<std::string> chosen =
       RunSaveDialog(window_, startFolder_ ? startFolder_() : std::string(), fileName,
-                    listLayout_ ? listLayout_() : ListLayout::Provendex, chosenSaveLayout_);
+                    listLayout_ ? listLayout_() : ListLayout::Provendex,
+                    listDigestKind_ ? listDigestKind_() : DigestKind::Md5, chosenSaveLayout_, chosenSaveKind_);
   DialogClosed();
   return chosen;
 }

@@ -33,6 +33,7 @@ class QtFrontEnd : public InteractiveFrontEnd {
   void SetStartFolder(std::function<std::string()> folder) { startFolder_ = std::move(folder); }
   // The layout of the current list: the save dialog offers its file type.
   void SetListLayout(std::function<ListLayout()> layout) { listLayout_ = std::move(layout); }
+  void SetListDigestKind(std::function<DigestKind()> kind) { listDigestKind_ = std::move(kind); }
 
   void InformationBox(const std::string& text, const std::string& caption) override;
   bool QuestionBox(const std::string& text, const std::string& caption, bool questionIcon) override;
@@ -41,6 +42,7 @@ class QtFrontEnd : public InteractiveFrontEnd {
   std::optional<std::string> ChooseFileToOpen() override;
   std::optional<std::string> ChooseFileToSave(const std::string& fileName) override;
   std::optional<ListLayout> ChosenSaveLayout() const override { return chosenSaveLayout_; }
+  std::optional<DigestKind> ChosenSaveKind() const override { return chosenSaveKind_; }
   // Runs the pending events, but not after every line of a list being read:
   // a turn of the event loop (the view lays out every row again, then
   // repaints) costs far more than reading a line. A turn runs when at least
@@ -82,6 +84,8 @@ class QtFrontEnd : public InteractiveFrontEnd {
   std::function<std::string()> startFolder_;
   std::function<ListLayout()> listLayout_;
   std::optional<ListLayout> chosenSaveLayout_;
+  std::optional<DigestKind> chosenSaveKind_;
+  std::function<DigestKind()> listDigestKind_;
   WorkClock clock_;
   std::optional<TimePoint> lastRunEnded_;
   std::chrono::steady_clock::duration nextRunAfter_ = kMinimumInterval;

@@ -107,6 +107,11 @@ int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& rep
     error = LeftForNotReadToEndText(list);
     return kVerbFailed;
   }
+  if (understanding.kindInDoubt) {
+    error = LeftForKindInDoubtText(list);
+    std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
+    return kVerbFailed;
+  }
   // As the modes do: the write-back would drop those lines for good.
   if (understanding.linesNotUnderstood > 0) {
     TellLeftForLinesNotUnderstood(list);

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +55,24 @@ class SaveDialogAnswer {
   QTimer timer_;
 };
 
+// Closes the next message box shown, keeping its text.
+class MessageBoxAnswer {
+ public:
+  MessageBoxAnswer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      text = box->text().toStdString();
+      box->button(QMessageBox::Ok)->click();
+    });
+    timer_.start(10);
+  }
+  std::string text;
+
+ private:
+  QTimer timer_;
+};
+
 class Md5sumListsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,7 +109,8 @@ TEST_F(Md5sumListsWindowTest, SaveAsOffersTheMd5sumTypeAndWritesTheTypeChosen) {
   {
     SaveDialogAnswer answer(QStringLiteral("MD5 files (*.md5)"), QString::fromStdString(own));
     form_->SavetofileMIClick();
-    EXPECT_EQ(answer.offered, (QStringList{"MD5 files (*.md5)", "md5sum list (*.md5)", "All files (*)"}));
+    EXPECT_EQ(answer.offered, (QStringList{"MD5 files (*.md5)", "md5sum list (*.md5)", "SHA-256 list (*.sha256)",
+                                           "SHA-512 list (*.sha512)", "All files (*)"}));
     EXPECT_EQ(answer.startedOn, "md5sum list (*.md5)");
   }
   // The time shown is the GNU list file's own: its layout records none.
@@ -110,6 +131,38 @@ TEST_F(Md5sumListsWindowTest, SaveAsOffersTheMd5sumTypeAndWritesTheTypeChosen) {
   EXPECT_EQ(Bytes(back), kAbcDigest + "  a\n");
   EXPECT_EQ(form_->Document().CurrentFile(), back);
   EXPECT_EQ(form_->Document().StatusText(), "Saved : " + back);
+}
+
+TEST_F(Md5sumListsWindowTest, ASha256ListIsSavedAsItsOwnKindAndNeverAsAnother) {
+  File("a", "abc");
+  const std::string sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  const std::string list = File("SHA256SUMS", sha256 + "  a\n");
+  form_->Document().OpenDigestFileLessProcessing(list);
+
+  // Saved as an MD5 type, it would need every file digested again: refused,
+  // nothing written, the list in hand unchanged.
+  for (const QString type : {QStringLiteral("md5sum list (*.md5)"), QStringLiteral("SHA-512 list (*.sha512)")}) {
+    SCOPED_TRACE(type.toStdString());
+    const std::string other = dir_.path().toStdString() + "/other";
+    MessageBoxAnswer box;
+    {
+      SaveDialogAnswer answer(type, QString::fromStdString(other));
+      form_->SavetofileMIClick();
+      EXPECT_EQ(answer.startedOn, "SHA-256 list (*.sha256)");
+    }
+    EXPECT_NE(box.text.find("holds SHA-256 digests and cannot be saved"), std::string::npos) << box.text;
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_FALSE(std::filesystem::exists(other + ".md5"));
+    EXPECT_EQ(form_->Document().CurrentFile(), list);
+  }
+  // As a SHA-256 list it is written as sha256sum writes it.
+  const std::string copy = dir_.path().toStdString() + "/copy.sha256";
+  {
+    SaveDialogAnswer answer(QStringLiteral("SHA-256 list (*.sha256)"), QString::fromStdString(copy));
+    form_->SavetofileMIClick();
+  }
+  EXPECT_EQ(Bytes(copy), sha256 + "  a\n");
+  EXPECT_EQ(form_->Document().CurrentFile(), copy);
 }
 
 }  // namespace

@@ -49,11 +49,14 @@ CommandLineMode SelectCommandLineMode(const std::vector<std::string>& arguments)
 
 namespace {
 
-// A ".md5" file in any letter case, or one of the names md5sum's lists go
-// by, which the desktop entry claims as well.
+// A ".md5", ".sha256" ... file in any letter case, or one of the names
+// md5sum's and its relatives' lists go by, which the desktop entry claims as
+// well.
 bool IsListFile(const std::string& path, PathRules rules) {
   const std::string name = FileNamePart(path, rules);
-  return ExtensionPart(LowerCased(path), rules) == ".md5" || name == "MD5SUMS" || name == "md5sum.txt";
+  const std::string extension = ExtensionPart(path, rules);
+  return (extension.size() > 1 && IsListFileExtension(extension.substr(1))) || IsListFileName(name) ||
+         name == "md5sum.txt";
 }
 
 // The arguments in their long form, each found with one look at the file
@@ -138,6 +141,7 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
     const std::uint64_t notUnderstoodBefore = doc.Report().linesNotUnderstood;
     const std::uint64_t refusedBefore = doc.Report().listsOfAnotherDigest;
     const std::uint64_t cutShortBefore = doc.Report().listsNotReadToEnd;
+    const std::uint64_t doubtfulBefore = doc.Report().listsOfDoubtfulKind;
     const std::uint64_t openFailuresBefore = doc.Report().listOpenFailures;
     // A list written back is read, changed and saved by one writer at a time.
     if (mode.batch && !doc.LockListForUpdate(path)) {
@@ -159,6 +163,12 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
       doc.Report().listSaveFailures++;
       doc.Front().InformationBox(LeftForNotReadToEndText(path), doc.ApplicationTitle());
       doc.SetCurrentFile("");
+      continue;
+    }
+    // Nor is one whose digests may be of another kind than they were read as.
+    if (doc.Report().listsOfDoubtfulKind > doubtfulBefore) {
+      doc.Report().listSaveFailures++;
+      doc.Front().InformationBox(LeftForKindInDoubtText(path), doc.ApplicationTitle());
       continue;
     }
     // Nor is one with lines the reader could not take: the write-back would

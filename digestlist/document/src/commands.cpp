@@ -120,6 +120,17 @@ void SaveAs(DigestDocument& doc) {
   // The file type chosen is the layout written, and the new current file's;
   // a failed save leaves the current file's layout as it was.
   const ListLayout layoutBefore = doc.CurrentListLayout();
+  // Digests of one kind are never written as another's: that would take
+  // every file digested again, which a save does not do behind the back.
+  if (const std::optional<DigestKind> kind = doc.Asker().ChosenSaveKind();
+      kind && *kind != doc.ListDigestKind() && doc.HoldsDigestLines()) {
+    doc.Front().InformationBox("The list holds " + std::string(DigestDisplayName(doc.ListDigestKind())) +
+                                   " digests and cannot be saved as a list of " +
+                                   std::string(DigestDisplayName(*kind)) +
+                                   " digests; nothing was written. Choose the type of its own kind.",
+                               doc.ApplicationTitle());
+    return;
+  }
   if (const std::optional<ListLayout> chosen = doc.Asker().ChosenSaveLayout()) {
     const bool md5sumLayoutKept = *chosen == ListLayout::Gnu && layoutBefore == ListLayout::Bsd;
     doc.SetListLayout(md5sumLayoutKept ? ListLayout::Bsd : *chosen);
@@ -204,7 +215,7 @@ void RecalculateSelected(DigestDocument& doc) {
 void DropFile(DigestDocument& doc, const std::string& fileWithPath, const std::string& extension,
               bool ctrlKeyDown) {
   doc.Front().ProcessPendingMessages();
-  if (LowerCased(extension) == "md5" && !ctrlKeyDown) {
+  if (IsListFileExtension(extension) && !ctrlKeyDown) {
     doc.OpenDigestFile(fileWithPath, /*updateMode=*/false);
   } else {
     ProcessNamedFile(doc, fileWithPath);

@@ -407,7 +407,15 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   // of which not one line was understood: it is no list, and a Save would
   // write an empty one over it.
   const bool nothingUnderstood = linesTaken == 0 && notUnderstood.Count() > 0;
-  if (!doc.CancelRequested() && !readFailed && !nothingUnderstood) {
+  // Lines of files that could be read, and of those the ones that differ.
+  const std::uint64_t unread = doc.Report().errorLines - errorsBefore;
+  const std::uint64_t digested = doc.Report().linesWritten - writtenBefore - unread;
+  const std::uint64_t mismatched = doc.Report().changedLines - changedBefore - unread;
+  // Nor does one that may hold BLAKE2b digests read as SHA-512: a Save
+  // would put SHA-512 digests in their place.
+  const bool kindInDoubt = mayBeBlake2b && reading == Reading::ProcessEveryFile && digested > 0 &&
+                           mismatched == digested;
+  if (!doc.CancelRequested() && !readFailed && !nothingUnderstood && !kindInDoubt) {
     doc.SetStatusText("Finished : " + path);
     doc.SetCurrentFile(path);
     doc.SetListLayout(format.layout);
@@ -420,11 +428,8 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     if (nothingUnderstood) doc.Report().listOpenFailures++;
     doc.Front().InformationBox(notUnderstood.Text(path), doc.ApplicationTitle());
   }
-  // Lines of files that could be read, and of those the ones that differ.
-  const std::uint64_t unread = doc.Report().errorLines - errorsBefore;
-  const std::uint64_t digested = doc.Report().linesWritten - writtenBefore - unread;
-  const std::uint64_t mismatched = doc.Report().changedLines - changedBefore - unread;
-  if (mayBeBlake2b && reading == Reading::ProcessEveryFile && digested > 0 && mismatched == digested) {
+  if (kindInDoubt) {
+    doc.Report().listsOfDoubtfulKind++;
     doc.Front().InformationBox(MaybeBlake2bText(path), doc.ApplicationTitle());
   }
   if (readFailed) {

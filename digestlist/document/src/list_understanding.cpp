@@ -10,6 +10,7 @@ ListUnderstanding UnderstandingOf(DigestDocument& doc) {
   understanding.nothingUnderstood = understanding.linesNotUnderstood > 0 && doc.Count() == 0;
   understanding.notReadToEnd = doc.Report().listsNotReadToEnd > 0;
   understanding.digestKind = doc.ListDigestKind();
+  understanding.kindInDoubt = doc.Report().listsOfDoubtfulKind > 0;
   return understanding;
 }
 
@@ -19,6 +20,11 @@ std::string LeftForLinesNotUnderstoodText(const std::string& listPath) {
 
 std::string LeftForNotReadToEndText(const std::string& listPath) {
   return listPath + " was left as it was: it was not read to its end, and writing it back would drop the rest.";
+}
+
+std::string LeftForKindInDoubtText(const std::string& listPath) {
+  return listPath + " was left as it was: its digests may be BLAKE2b digests, and writing it back would replace "
+                    "them with SHA-512 ones.";
 }
 
 }  // namespace provendex

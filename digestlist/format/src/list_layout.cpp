@@ -94,6 +94,15 @@ std::optional<ForeignLine> SplitBsdLine(std::string_view line) {
   return std::nullopt;
 }
 
+// File names compare in any letter case, ASCII only: list names are ASCII.
+std::string AsciiLowerCased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 // Fills `entry` in place: strings it held keep their storage.
 void FillEntry(const ForeignLine& split, ListEntry& entry) {
   entry.digestKind = split.digest->kind;
@@ -127,10 +136,7 @@ std::size_t DigestHexLength(DigestKind kind) { return InfoOf(kind).hexLength; }
 
 std::optional<DigestKind> DigestKindNamedBy(std::string_view listPath) {
   const std::size_t slash = listPath.find_last_of('/');
-  std::string name(slash == std::string_view::npos ? listPath : listPath.substr(slash + 1));
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string name = AsciiLowerCased(slash == std::string_view::npos ? listPath : listPath.substr(slash + 1));
   struct Naming {
     std::string_view sumsFile;  // "sha256sums"
     std::string_view extension;  // ".sha256"
@@ -148,6 +154,16 @@ std::optional<DigestKind> DigestKindNamedBy(std::string_view listPath) {
     }
   }
   return std::nullopt;
+}
+
+bool IsListFileExtension(std::string_view extension) {
+  const std::string lower = AsciiLowerCased(extension);
+  return lower == "md5" || lower == "sha1" || lower == "sha256" || lower == "sha512" || lower == "b2";
+}
+
+bool IsListFileName(std::string_view name) {
+  return name == "MD5SUMS" || name == "SHA1SUMS" || name == "SHA256SUMS" || name == "SHA512SUMS" ||
+         name == "B2SUMS";
 }
 
 bool HasProvendexLayout(std::string_view line) {

@@ -2,7 +2,6 @@
 // lists md5sum wrote are checked by provendex-cli, and lists provendex-cli
 // exports are checked by "md5sum -c" in the list's folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,54 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "list_file_fixture.h"
+#include "checksum_oracle_fixture.h"
 #include "provendex/check_report.h"
 
 namespace provendex::testing {
 namespace {
 
-// Blanks at either end, a backslash, a line feed, a carriage return, bytes
-// that are not UTF-8, a leading "-", a name that is a line of the program's
-// own layout, and one below a folder.
-const std::vector<std::string> kAwkwardNames = {
-    " lead",     "trail ",    "back\\slash", "line\nfeed", "car\rret", "bad\xff\xfeutf", "-dash",
-    "900150983cd24fb0d6963f7d28e17f72 : 12.15.26 01.52.44 : x",      "sub/plain.jpg",
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct ShellRun {
-  int status = -1;
-  std::string out;
-};
-
-class Md5sumOracleTest : public ListFileTest {
+class Md5sumOracleTest : public ChecksumOracleTest {
  protected:
-  void SetUp() override {
-    ListFileTest::SetUp();
-    for (std::size_t i = 0; i < kAwkwardNames.size(); ++i) Write("tree/" + kAwkwardNames[i], std::string(i + 1, 'x'));
-  }
-
-  // Runs a shell command line in the tree; its standard output is kept.
-  ShellRun InTree(const std::string& commandLine) {
-    const std::string command = "cd " + Quoted(At("tree")) + " && ( " + commandLine + " ) >" + Quoted(At("out")) +
-                                " 2>" + Quoted(At("err")) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(At("out"))};
-  }
-
-  static std::string Names() {
-    std::string names;
-    for (const std::string& name : kAwkwardNames) names.append(" ").append(Quoted(name));
-    return names;
-  }
-
-  static std::string Cli() { return Quoted(PROVENDEX_CLI_PATH); }
-
   // The digest lines of provendex-cli's output, by their path.
   static std::vector<std::string> MarkedPaths(const std::string& output) {
     std::vector<std::string> marked;
@@ -76,14 +35,6 @@ class Md5sumOracleTest : public ListFileTest {
   }
   static bool HasLayoutAt(const std::string& text, std::size_t at) {
     return text.size() > at + kPathColumn && text.compare(at + kTimestampColumn + 16, 3, " : ") == 0;
-  }
-
-  // md5sum -c prints "<name>: OK" for each good line; an escaped name
-  // begins with a backslash.
-  static std::size_t OkLines(const std::string& output) {
-    std::size_t ok = 0;
-    for (std::size_t at = output.find(": OK\n"); at != std::string::npos; at = output.find(": OK\n", at + 1)) ++ok;
-    return ok;
   }
 };
 

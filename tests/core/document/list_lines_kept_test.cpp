@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -267,17 +268,28 @@ TEST_F(ListLinesKeptTest, ARecordedPathThatNamesNothingYetIsStoredRelativeToTheL
   EXPECT_EQ(list.find("coll/missing"), std::string::npos) << list;
 }
 
-TEST_F(ListLinesKeptTest, A128DigitListIsNotCalledSha512) {
+TEST_F(ListLinesKeptTest, A128DigitListIsSha512UnlessItsNameSaysBlake2b) {
   Write("a", "abc");
-  const std::string list = At("x.b2");
-  ASSERT_EQ(std::system(("cd " + Quoted(root_) + " && b2sum a > x.b2").c_str()), 0);
-  const std::string before = ReadBytes(list);
-  const ToolRun run = Run({"check", "--update", "x.b2"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("x.b2 holds 128-digit digests, SHA-512 or BLAKE2b, which this version does not check"),
+  ASSERT_EQ(std::system(("cd " + Quoted(root_) + " && b2sum a > x.b2 && cp x.b2 sums").c_str()), 0);
+  const ToolRun named = Run({"check", "x.b2"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  // Named for no kind, 128 digits are SHA-512: every digest fails, and the
+  // run ends saying what the list may hold. It is not written back.
+  const std::string before = ReadBytes(At("sums"));
+  const ToolRun unnamed = Run({"check", "--update", "sums"});
+  EXPECT_EQ(unnamed.status, 2);
+  EXPECT_NE(unnamed.err.find("sums was left as it was: its digests may be BLAKE2b digests"), std::string::npos)
+      << unnamed.err;
+  EXPECT_NE(unnamed.err.find("sums: not one of its 128-digit digests matched as SHA-512; if the list holds "
+                             "BLAKE2b digests, name it B2SUMS or *.b2 to check it as BLAKE2b"),
             std::string::npos)
-      << run.err;
-  EXPECT_EQ(ReadBytes(list), before);
+      << unnamed.err;
+  EXPECT_EQ(ReadBytes(At("sums")), before);
+  // Nor does a mode write it back (a mode takes a list by its name; one
+  // named for MD5 says nothing of 128 digits).
+  std::filesystem::copy_file(At("sums"), At("b2.md5"));
+  EXPECT_EQ(Run({"recalc", "b2.md5"}).status, 2);
+  EXPECT_EQ(ReadBytes(At("b2.md5")), before);
 }
 
 // --- Lists not read to their end --------------------------------------------

@@ -153,25 +153,44 @@ TEST_F(Md5sumListTest, AListOfWhichNothingWasUnderstoodCountsAsNotOpened) {
   EXPECT_EQ(front_.boxes.back().text, At("long.md5") + ": 2 lines were not understood (lines 1, 2)");
 }
 
-TEST_F(Md5sumListTest, AListOfAnotherDigestIsRefusedAndNeverWrittenBack) {
-  for (const std::string& bytes : {kSha256 + "  a.jpg\n", "SHA256 (a.jpg) = " + kSha256 + "\n"}) {
+TEST_F(Md5sumListTest, AListOfAKindNotComputedIsRefusedAndNeverWrittenBack) {
+  const std::string sha384(96, 'c');
+  for (const std::string& bytes : {sha384 + "  a.jpg\n", "SHA384 (a.jpg) = " + sha384 + "\n"}) {
     ScriptedFrontEnd front;
     DigestDocument doc(front, Options());
-    const std::string list = WriteList("photos.sha256", bytes);
+    const std::string list = WriteList("photos.sha384", bytes);
     EXPECT_FALSE(doc.OpenDigestFileLessProcessing(list));
     ASSERT_EQ(front.boxes.size(), 1u);
-    EXPECT_EQ(front.boxes[0].text, list + " holds SHA-256 digests; this version checks MD5 lists only");
+    EXPECT_EQ(front.boxes[0].text, list + " holds SHA-384 digests, which this version does not check");
     EXPECT_EQ(doc.Count(), 0);
     EXPECT_EQ(doc.CurrentFile(), "");
     EXPECT_EQ(doc.Report().listOpenFailures, 1u);
   }
   // Named as a list in a batch run, it is left exactly as it was.
-  const std::string sha1 = WriteList("old.md5", std::string(40, 'b') + "  a.jpg\n");
+  const std::string old = WriteList("old.md5", sha384 + "  a.jpg\n");
   DigestDocument doc(front_, Options());
-  ProcessCommandLine(doc, {"provendex", "recalc", sha1});
-  EXPECT_EQ(ReadBytes(sha1), std::string(40, 'b') + "  a.jpg\n");
-  EXPECT_EQ(front_.boxes.back().text, sha1 + " holds SHA-1 digests; this version checks MD5 lists only");
+  ProcessCommandLine(doc, {"provendex", "recalc", old});
+  EXPECT_EQ(ReadBytes(old), sha384 + "  a.jpg\n");
+  EXPECT_EQ(front_.boxes.back().text, old + " holds SHA-384 digests, which this version does not check");
   EXPECT_EQ(doc.Report().listSaveFailures, 0u);
+}
+
+TEST_F(Md5sumListTest, ListsOfTwoKindsAreNeverMixedInOneDocument) {
+  const std::string sha256(64, 'a');
+  DigestDocument doc(front_, Options());
+  ASSERT_TRUE(doc.OpenDigestFileLessProcessing(WriteList("x.md5", kAbcDigest + "  a\n")));
+  const std::string other = WriteList("y.sha256", sha256 + "  b\n");
+  EXPECT_FALSE(doc.OpenDigestFileLessProcessing(other));
+  EXPECT_EQ(front_.boxes.back().text,
+            other + " holds SHA-256 digests and the lines already open hold MD5 digests; a list holds one kind");
+  EXPECT_EQ(doc.Count(), 1);
+  EXPECT_EQ(doc.ListDigestKind(), provendex::DigestKind::Md5);
+  // Within one list a line of another kind is a line not understood.
+  DigestDocument mixed(front_, Options());
+  mixed.OpenDigestFileLessProcessing(WriteList("m.sha256", sha256 + "  b\n" + kAbcDigest + "  a\n"));
+  EXPECT_EQ(mixed.Count(), 1);
+  EXPECT_EQ(mixed.Report().linesNotUnderstood, 1u);
+  EXPECT_EQ(mixed.ListDigestKind(), provendex::DigestKind::Sha256);
 }
 
 TEST_F(Md5sumListTest, ABaseFolderResolvesTheRelativeNamesOfEveryList) {

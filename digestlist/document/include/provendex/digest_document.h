@@ -77,6 +77,10 @@ struct RunReport {
   // the program's own layout with more after it. They are never written
   // back.
   std::uint64_t listsNotReadToEnd = 0;
+  // Lists of 128-digit digests, named for no kind, of which not one matched
+  // as SHA-512: they may hold BLAKE2b digests, which a write-back would
+  // replace with SHA-512 ones. They are never written back.
+  std::uint64_t listsOfDoubtfulKind = 0;
   // Every folder a walk could not list, in the order met; the files below
   // them are in no line.
   std::vector<UnlistedFolder> unlistedFolders;

@@ -88,6 +88,9 @@ class PersonAsker {
   // program's own ("MD5 files"), or GNU for "md5sum list" (which keeps a BSD
   // tag list in its own form); nothing for a type that names no layout.
   virtual std::optional<ListLayout> ChosenSaveLayout() const { return std::nullopt; }
+  // The kind of digest that file type names ("SHA-256 list", MD5 for the
+  // others); nothing for a type that names none.
+  virtual std::optional<DigestKind> ChosenSaveKind() const { return std::nullopt; }
   // A batch run has ended: the main window closes and the program ends.
   virtual void CloseMainWindow() = 0;
 };

@@ -20,6 +20,9 @@ struct ListUnderstanding {
   // The reading stopped before the list's last byte (a read failed, or a
   // 0x1A ended it with more after it): a write-back would drop the rest.
   bool notReadToEnd = false;
+  // Its 128-digit digests, read as SHA-512, all failed: they may be BLAKE2b
+  // digests, and a write-back would lose them.
+  bool kindInDoubt = false;
   // The kind of digest its lines hold.
   DigestKind digestKind = DigestKind::Md5;
 };
@@ -34,5 +37,9 @@ std::string LeftForLinesNotUnderstoodText(const std::string& listPath);
 // "<list> was left as it was: it was not read to its end, and writing it
 // back would drop the rest."
 std::string LeftForNotReadToEndText(const std::string& listPath);
+
+// "<list> was left as it was: its digests may be BLAKE2b digests, and
+// writing it back would replace them with SHA-512 ones."
+std::string LeftForKindInDoubtText(const std::string& listPath);
 
 }  // namespace provendex

@@ -36,6 +36,13 @@ std::size_t DigestHexLength(DigestKind kind);
 // A GNU line names no kind, and its length cannot tell SHA-512 from BLAKE2b.
 std::optional<DigestKind> DigestKindNamedBy(std::string_view listPath);
 
+// The names that make a file a list where it is named or dropped, as the
+// desktop entry claims them: the extension (without its dot) md5, sha1,
+// sha256, sha512 or b2 in any letter case, and the names MD5SUMS,
+// SHA1SUMS, SHA256SUMS, SHA512SUMS and B2SUMS as written.
+bool IsListFileExtension(std::string_view extension);
+bool IsListFileName(std::string_view name);
+
 enum class LineKind {
   Blank,          // empty, or nothing but blanks and tabs
   Comment,        // first character "#"
