@@ -19,6 +19,7 @@
 #include "provendex/digest_algorithm.h"
 #include "provendex/list_digest_kind.h"
 #include "provendex/list_layout.h"
+#include "provendex/list_understanding.h"
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
 #include "verb_arguments.h"
@@ -125,6 +126,14 @@ DigestKind KindOfNewList(const ChosenKind& chosen, const std::string& list, std:
     refusal = std::string(DigestDisplayName(kind)) + " digests cannot be computed on this system: " + reason;
   }
   return kind;
+}
+
+// A list of 128-digit digests named for no kind is read as SHA-512; when
+// not one recorded file still has its digest, they may be BLAKE2b digests,
+// which a save would replace with SHA-512 ones.
+bool KindInDoubt(const DigestDocument& doc, const CheckReport& report, const std::string& list) {
+  return doc.CurrentListLayout() == ListLayout::Gnu && doc.ListDigestKind() == DigestKind::Sha512 &&
+         DigestKindNamedBy(list) != DigestKind::Sha512 && report.changed > 0 && report.unchanged == 0;
 }
 
 // Which lines were rewritten while the paths were processed.
@@ -294,6 +303,10 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   }
   const CheckReport& report = doc->CheckReportOfWork();
   TellUnreadFiles(report, absoluteList);
+  if (listExisted && KindInDoubt(*doc, report, list)) {
+    std::fprintf(stderr, "provendex-cli: %s\n", LeftForKindInDoubtText(list).c_str());
+    return kVerbFailed;
+  }
   if (listExisted) KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
   if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
     std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s. %s\n", list.c_str(),

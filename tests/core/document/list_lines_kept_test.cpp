@@ -290,6 +290,12 @@ TEST_F(ListLinesKeptTest, A128DigitListIsSha512UnlessItsNameSaysBlake2b) {
   std::filesystem::copy_file(At("sums"), At("b2.md5"));
   EXPECT_EQ(Run({"recalc", "b2.md5"}).status, 2);
   EXPECT_EQ(ReadBytes(At("b2.md5")), before);
+  // Nor does record, which re-digests the files a list names.
+  const ToolRun record = Run({"record", "-o", "sums", "a"});
+  EXPECT_EQ(record.status, 2);
+  EXPECT_NE(record.err.find("sums was left as it was: its digests may be BLAKE2b digests"), std::string::npos)
+      << record.err;
+  EXPECT_EQ(ReadBytes(At("sums")), before);
 }
 
 // --- Lists not read to their end --------------------------------------------
