@@ -116,6 +116,8 @@ complete_words() {  # completion script, helpers to source or "", words...
 }
 mkdir -p "$work/names/records"
 touch "$work/names/photos.md5" "$work/names/OLD.MD5" "$work/names/report.txt" "$work/names/-notes"
+touch "$work/names/records/SHA256SUMS" "$work/names/records/B2SUMS" "$work/names/records/x.Sha512" \
+      "$work/names/records/SUMS.txt"
 script="$root/usr/share/bash-completion/completions/provendex-cli"
 helper_sets=("")
 [ -f /usr/share/bash-completion/bash_completion ] && helper_sets+=(/usr/share/bash-completion/bash_completion)
@@ -142,7 +144,7 @@ for helpers in "${helper_sets[@]}"; do
   check 'check' provendex-cli ch
   check $'recalc\nrecalc_so\nrecords\nreport.txt' provendex-cli -- re
   check '-notes' provendex-cli --quiet record -
-  check $'--\n--format\n--help\n--output\n--quiet\n-o' provendex-cli record -
+  check $'--\n--digest\n--format\n--help\n--output\n--quiet\n-o' provendex-cli record -
   check $'--\n--all\n--base\n--help\n--json\n--new\n--quiet\n--update' provendex-cli check --
   check '--update' provendex-cli check photos.md5 --up
   check $'--\n--help\n--json' provendex-cli diff -
@@ -159,6 +161,9 @@ for helpers in "${helper_sets[@]}"; do
   check 'gnu' provendex-cli record --format = g
   check '--format=gnu' provendex-cli record --format=g
   check $'-notes\nOLD.MD5\nphotos.md5\nrecords\nreport.txt' provendex-cli record --format = gnu ''
+  check $'sha256\nsha512\nsha1' provendex-cli record --digest s
+  check '--digest=blake2b' provendex-cli record --digest=b
+  check $'records/B2SUMS\nrecords/SHA256SUMS\nrecords/x.Sha512' provendex-cli check -- records/
   check 'records' provendex-cli check -C r
   check 'records' provendex-cli check --base = r
   check '--base=records' provendex-cli check --base=r
