@@ -19,50 +19,7 @@ runs=${2:-7}
 [ -x "$tool" ] || { echo "not an executable: $tool" >&2; exit 2; }
 require_tools openssl
 
-folder=${PROVENDEX_BENCH_DIR:-${TMPDIR:-/tmp}/provendex-bench}
-file=$folder/random-1GiB.bin
-size=$((1 << 30))
-mkdir -p "$folder"
-if [ ! -f "$file" ] || [ "$(stat -c %s "$file")" -ne "$size" ]; then
-  echo "Making $file ..." >&2
-  head -c "$size" /dev/urandom >"$file.part"
-  mv "$file.part" "$file"
-fi
-
-# Bring the whole file into the page cache, so both tools read from memory.
-cat "$file" >/dev/null
-cat "$file" >/dev/null
-
-output=$(mktemp)
-trap 'rm -f "$output"' EXIT
-# The digest in $output: openssl writes "MD5(file)= <digest>", provendex
-# "<digest>  file".
-last_digest() { sed -e 's/^.*= //' -e 's/ .*$//' "$output"; }
-
-
-openssl_wall=() openssl_cpu=() provendex_wall=() provendex_cpu=()
-for ((i = 1; i <= runs; i++)); do
-  read -r wall cpu < <(time_run "$output" openssl dgst -md5 "$file")
-  openssl_wall+=("$wall") openssl_cpu+=("$cpu")
-  openssl_digest=$(last_digest)
-  read -r wall cpu < <(time_run "$output" "$tool" "$file")
-  provendex_wall+=("$wall") provendex_cpu+=("$cpu")
-  provendex_digest=$(last_digest)
-  if [ "$openssl_digest" != "$provendex_digest" ]; then
-    echo "DIGESTS DIFFER: openssl $openssl_digest, provendex $provendex_digest" >&2
-    exit 1
-  fi
-done
-
-ow=$(printf '%s\n' "${openssl_wall[@]}" | median)
-oc=$(printf '%s\n' "${openssl_cpu[@]}" | median)
-pw=$(printf '%s\n' "${provendex_wall[@]}" | median)
-pc=$(printf '%s\n' "${provendex_cpu[@]}" | median)
-awk -v size="$size" -v ow="$ow" -v oc="$oc" -v pw="$pw" -v pc="$pc" -v runs="$runs" \
-    -v d="$provendex_digest" 'BEGIN {
-  printf "file: %d bytes, digest %s (both agree), medians of %d runs each\n", size, d, runs
-  printf "%-22s %8s %10s %9s\n", "", "wall s", "MB/s", "cpu s"
-  printf "%-22s %8.3f %10.1f %9.3f\n", "openssl dgst -md5", ow, size / ow / 1e6, oc
-  printf "%-22s %8.3f %10.1f %9.3f\n", "provendex-filedigest", pw, size / pw / 1e6, pc
-  printf "ratio (provendex / openssl throughput): %.3f by wall time, %.3f by processor time\n", ow / pw, oc / pc
-}'
+file=$(large_bench_file)
+openssl_run() { openssl dgst -md5 "$1"; }
+provendex_run() { "$tool" "$1"; }
+versus_openssl "$file" "$runs" MD5 "openssl dgst -md5" "provendex-filedigest"
