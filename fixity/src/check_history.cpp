@@ -1,6 +1,9 @@
 #include "provendex/check_history.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <map>
 
 #include "provendex/run_report.h"
 
@@ -55,16 +58,33 @@ std::vector<CheckRecord> CheckRecordsIn(std::string_view listBytes) {
 
 void FindRunReports(std::vector<CheckRecord>& records, const std::string& reportFolder,
                     const std::string& absoluteList) {
-  const std::vector<std::string> runs = RunReportsOf(reportFolder, absoluteList);
+  // The reports of one second, "NAME-TIME", "NAME-TIME-2", ..., in the order written.
   const std::string prefix = ReportNamePrefix(absoluteList);
-  std::size_t next = 0;  // both are oldest first; a run's reports go to its first record that second
-  for (CheckRecord& record : records) {
-    const std::string name = prefix + CompactTime(record.when);
-    while (next < runs.size() && runs[next] < name) ++next;
-    if (next < runs.size() && (runs[next] == name || runs[next].rfind(name + "-", 0) == 0)) {
-      record.reportJson = reportFolder + "/" + runs[next] + ".json";
-      record.reportHtml = reportFolder + "/" + runs[next] + ".html";
-      ++next;
+  std::map<std::string, std::vector<std::pair<unsigned long, std::string>>> runsOfSecond;
+  for (const std::string& run : RunReportsOf(reportFolder, absoluteList)) {
+    std::string time = run.substr(prefix.size());
+    unsigned long order = 1;
+    if (const std::size_t dash = time.find('-'); dash != std::string::npos) {
+      order = std::strtoul(time.c_str() + dash + 1, nullptr, 10);
+      time.erase(dash);
+    }
+    runsOfSecond[time].emplace_back(order, run);
+  }
+  std::map<std::string, std::vector<CheckRecord*>> recordsOfSecond;
+  for (CheckRecord& record : records) recordsOfSecond[CompactTime(record.when)].push_back(&record);
+  // Old reports are removed oldest first, so those of a second that remain
+  // belong to its last records.
+  for (auto& [time, runs] : runsOfSecond) {
+    std::sort(runs.begin(), runs.end());
+    const auto found = recordsOfSecond.find(time);
+    if (found == recordsOfSecond.end()) continue;
+    std::vector<CheckRecord*>& ofSecond = found->second;
+    const std::size_t matched = std::min(runs.size(), ofSecond.size());
+    for (std::size_t i = 0; i < matched; ++i) {
+      CheckRecord& record = *ofSecond[ofSecond.size() - matched + i];
+      const std::string& run = runs[runs.size() - matched + i].second;
+      record.reportJson = reportFolder + "/" + run + ".json";
+      record.reportHtml = reportFolder + "/" + run + ".html";
     }
   }
 }
