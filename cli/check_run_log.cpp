@@ -21,18 +21,6 @@
 namespace provendex::cli {
 namespace {
 
-const char* OutcomeWord(CheckOutcome outcome) {
-  switch (outcome) {
-    case CheckOutcome::Unchanged: return "OK";
-    case CheckOutcome::Changed: return "CHANGED";
-    case CheckOutcome::Missing: return "MISSING";
-    case CheckOutcome::Unreadable: return "UNREADABLE";
-    case CheckOutcome::New: return "NEW";
-    case CheckOutcome::UnlistedFolder: return "UNLISTED-FOLDER";
-  }
-  return "?";
-}
-
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -50,7 +38,7 @@ std::vector<RunProblem> ProblemsOf(DigestDocument& doc, const CheckReport& repor
   std::vector<RunProblem> problems;
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome == CheckOutcome::Unchanged) continue;
-    RunProblem problem{OutcomeWord(finding.outcome), PathRelativeTo(finding.path, run.namesFolder), {}, {}, {}, {},
+    RunProblem problem{OutcomeTag(finding.outcome), PathRelativeTo(finding.path, run.namesFolder), {}, {}, {}, {},
                        finding.reason};
     if (const auto entry = recorded.find(finding.path); entry != recorded.end()) {
       problem.recordedDigest = entry->second.digest;

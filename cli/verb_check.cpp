@@ -29,23 +29,11 @@ struct CheckOptions {
   RunLogOptions runLog;  // --log and what goes with it
 };
 
-const char* TagOf(CheckOutcome outcome) {
-  switch (outcome) {
-    case CheckOutcome::Unchanged: return "OK";
-    case CheckOutcome::Changed: return "CHANGED";
-    case CheckOutcome::Missing: return "MISSING";
-    case CheckOutcome::Unreadable: return "UNREADABLE";
-    case CheckOutcome::New: return "NEW";
-    case CheckOutcome::UnlistedFolder: return "UNLISTED-FOLDER";
-  }
-  return "?";
-}
-
 // `namesFolder` is the folder the list's names are relative to: each path is
 // printed relative to it where the file lies below it, one finding a line.
 void PrintText(const CheckReport& report, const std::string& namesFolder) {
   for (const CheckFinding& finding : report.findings) {
-    PrintTagged(TagOf(finding.outcome), PathRelativeTo(finding.path, namesFolder));
+    PrintTagged(OutcomeTag(finding.outcome), PathRelativeTo(finding.path, namesFolder));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "html_text.h"
+#include "user_folder.h"
 #include "provendex/file_replacement.h"
 
 namespace provendex {
@@ -85,13 +86,7 @@ std::string UtcText(std::time_t when) {
 }
 
 std::string DefaultReportFolder() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
-    return std::string(state) + "/provendex/reports";
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    return std::string(home) + "/.local/state/provendex/reports";
-  }
-  return {};
+  return UserFolder("XDG_STATE_HOME", ".local/state", "provendex/reports");
 }
 
 std::string ReportNamePrefix(const std::string& absoluteList) {

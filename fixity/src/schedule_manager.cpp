@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "program_run.h"
+#include "user_folder.h"
 #include "provendex/file_replacement.h"
 
 namespace provendex {
@@ -46,15 +47,7 @@ ManagerAnswer AnswerOf(const ProgramRun& run, const std::string& what) {
 
 }  // namespace
 
-std::string UserUnitFolder() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    return std::string(config) + "/systemd/user";
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    return std::string(home) + "/.config/systemd/user";
-  }
-  return {};
-}
+std::string UserUnitFolder() { return UserFolder("XDG_CONFIG_HOME", ".config", "systemd/user"); }
 
 bool WriteScheduleUnits(const std::string& folder, const Schedule& schedule, std::string& error) {
   std::error_code failure;
