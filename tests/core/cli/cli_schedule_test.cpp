@@ -196,6 +196,37 @@ TEST_F(CliScheduleTest, ANotificationIsSeenByTheServerOnThePrivateBus) {
   EXPECT_EQ(ReadBytes(At("notes.txt")), "app: Provendex\nsummary: photos.md5: 1 damaged\nbody: photos/b.jpg\n---\n");
 }
 
+TEST_F(CliScheduleTest, AListThatCannotBeReachedIsNotifiedToo) {
+  ::rename(At("photos.md5").c_str(), At("elsewhere.md5").c_str());
+  const ToolRun run = Shell("dbus-run-session -- " + Quoted(PROVENDEX_NOTIFICATION_SERVER) + " " +
+                            Quoted(At("notes.txt")) + " -- " + Quoted(PROVENDEX_CLI_PATH) +
+                            " check --log --notify --report reports photos.md5");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_TRUE(ReadBytes(At("notes.txt")).starts_with("app: Provendex\nsummary: photos.md5: could not be checked\n"
+                                                     "body: cannot open list photos.md5: "))
+      << ReadBytes(At("notes.txt"));
+  EXPECT_FALSE(fs::exists(At("reports")));
+}
+
+TEST_F(CliScheduleTest, TwoRunsOnOneListAtOnceEachLeaveTheirRecord) {
+  // Two timers on one list: the writers' lock makes them take turns, so
+  // neither appends over the other's copy of the list.
+  const std::string one = Quoted(PROVENDEX_CLI_PATH) + " check --log --report reports photos.md5";
+  const ToolRun run = Shell("sh -c " + Quoted(one + " & " + one + " & wait"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Each run's summary; the one that waited may say so first.
+  std::size_t summaries = 0;
+  for (const std::string& line : SplitLines(run.err)) {
+    if (line == "photos.md5: 2 files checked: all unchanged") ++summaries;
+    else EXPECT_TRUE(line.ends_with("photos.md5 is being written by another process; waiting for it to finish.")) << line;
+  }
+  EXPECT_EQ(summaries, 2u) << run.err;
+  std::size_t records = 0;
+  for (const std::string& line : SplitLines(ReadBytes(At("photos.md5")))) records += line.starts_with("# Checked ");
+  EXPECT_EQ(records, 2u);
+  EXPECT_EQ(FilesIn(At("reports")).size(), 4u);
+}
+
 TEST_F(CliScheduleTest, WithoutANotificationServiceTheRunStillCounts) {
   Write("photos/b.jpg", "changed");
   const ToolRun run =
