@@ -30,7 +30,8 @@ DesktopNotification NotificationOfRun(const std::string& listName, const CheckRe
   std::string counts;
   const auto add = [&counts](std::uint64_t count, const char* word) {
     if (count == 0) return;
-    counts += (counts.empty() ? "" : ", ") + GroupedCount(count) + " " + word;
+    if (!counts.empty()) counts += ", ";
+    counts.append(GroupedCount(count)).append(" ").append(word);
   };
   add(report.changed, "damaged");
   add(report.missing, "missing");

@@ -86,7 +86,7 @@ std::string SystemdEscape(std::string_view text, bool asPath) {
     const char c = text[i];
     if (c == '/') escaped += '-';
     else if (IsPlainUnitByte(c) && !(i == 0 && c == '.')) escaped += c;
-    else escaped += "\\x" + Hex2(static_cast<unsigned char>(c));
+    else escaped.append("\\x").append(Hex2(static_cast<unsigned char>(c)));
   }
   return escaped;
 }
@@ -128,10 +128,10 @@ std::string UnitWord(std::string_view bytes) {
   std::string word = "\"";
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') word += std::string("\\") + c;
+    if (c == '"' || c == '\\') word.append(1, '\\').append(1, c);
     else if (c == '%') word += "%%";
     else if (c == '$') word += "$$";
-    else if (byte < 0x20 || byte >= 0x7F) word += "\\x" + Hex2(byte);
+    else if (byte < 0x20 || byte >= 0x7F) word.append("\\x").append(Hex2(byte));
     else word += c;
   }
   return word + "\"";
@@ -178,7 +178,10 @@ std::string TimerUnitText(const Schedule& schedule) {
 
 std::string ServiceUnitText(const Schedule& schedule) {
   std::string exec;
-  for (const std::string& word : ScheduleCommand(schedule)) exec += (exec.empty() ? "" : " ") + UnitWord(word);
+  for (const std::string& word : ScheduleCommand(schedule)) {
+    if (!exec.empty()) exec += ' ';
+    exec += UnitWord(word);
+  }
   char at[8];
   std::snprintf(at, sizeof at, "%02d:%02d", schedule.at.hour, schedule.at.minute);
   return "[Unit]\n"
@@ -203,7 +206,7 @@ std::string CrontabLine(const Schedule& schedule) {
     case Every::Week: when += " * * 1"; break;
     case Every::Month: when += " 1 * *"; break;
   }
-  for (const std::string& word : ScheduleCommand(schedule)) when += " " + ShellWord(word);
+  for (const std::string& word : ScheduleCommand(schedule)) when.append(" ").append(ShellWord(word));
   return when;
 }
 
