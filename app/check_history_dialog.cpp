@@ -11,10 +11,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "byte_text.h"
+#include "provendex/list_bytes.h"
 
 namespace provendex {
 namespace {
@@ -96,13 +95,13 @@ CheckHistoryDialog::CheckHistoryDialog(const std::string& absoluteList, const st
     : QDialog(parent) {
   setWindowTitle(tr("Check History"));
   setObjectName(QStringLiteral("CheckHistoryDialog"));
-  std::ifstream in(absoluteList, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  records_ = CheckRecordsIn(bytes);
+  std::string error;
+  const std::optional<std::string> bytes = ReadListBytes(absoluteList, error);
+  records_ = CheckRecordsIn(bytes.value_or(""));
   if (!reportFolder.empty()) FindRunReports(records_, reportFolder, absoluteList);
 
   auto* layout = new QVBoxLayout(this);
-  auto* listLabel = new QLabel(FromBytes(absoluteList));
+  auto* listLabel = new QLabel(FromBytes(bytes ? absoluteList : error));
   listLabel->setTextFormat(Qt::PlainText);
   layout->addWidget(listLabel);
   chart_ = new CheckHistoryChart(records_);

@@ -12,11 +12,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include <fstream>
-#include <iterator>
-
 #include "byte_text.h"
 #include "provendex/check_history.h"
+#include "provendex/list_bytes.h"
 #include "provendex/report_mail.h"
 #include "provendex/schedule_manager.h"
 
@@ -105,9 +103,9 @@ void ScheduleChecksDialog::ShowRuns() {
   } else {
     text = tr("not known: no user service manager answered");
   }
-  std::ifstream in(list_, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::vector<CheckRecord> records = CheckRecordsIn(bytes);
+  std::string error;
+  const std::vector<CheckRecord> records = CheckRecordsIn(ReadListBytes(list_, error).value_or(""));
+  if (!error.empty()) text += QLatin1Char('\n') + FromBytes(error);
   if (!records.empty()) {
     const CheckRecord& last = records.back();
     text += tr("\nlast check %1: %2 files, %3 problems")

@@ -5,13 +5,12 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "provendex/check_log.h"
 #include "provendex/desktop_notification.h"
 #include "provendex/line_layout.h"
+#include "provendex/list_bytes.h"
 #include "provendex/recorded_entries.h"
 #include "provendex/report_mail.h"
 #include "provendex/run_report.h"
@@ -21,11 +20,6 @@
 namespace provendex::cli {
 namespace {
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string HostName() {
   char name[256] = {};
   return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
@@ -34,7 +28,9 @@ std::string HostName() {
 // Each problem with what the list recorded (its bytes are as they were read:
 // this run holds the writers' lock) and what the file is now.
 std::vector<RunProblem> ProblemsOf(DigestDocument& doc, const CheckReport& report, const CheckedRun& run) {
-  const auto recorded = RecordedEntriesOf(ReadWhole(run.absoluteList), run.namesFolder);
+  // Unread, the report shows no recorded digests; the record's append tells why.
+  std::string error;
+  const auto recorded = RecordedEntriesOf(ReadListBytes(run.absoluteList, error).value_or(""), run.namesFolder);
   std::vector<RunProblem> problems;
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome == CheckOutcome::Unchanged) continue;

@@ -2,14 +2,13 @@
 // each list holds, oldest first, with the report of each run where one is kept.
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "json_text.h"
 #include "provendex/check_history.h"
 #include "provendex/check_report.h"
+#include "provendex/list_bytes.h"
 #include "provendex/run_report.h"
 #include "standard_output.h"
 #include "verb_arguments.h"
@@ -59,18 +58,14 @@ int HistoryVerb(const std::vector<std::string>& arguments) {
   const std::string reportFolder = named != parsed.values.end() ? named->second : DefaultReportFolder();
   int status = kVerbClean;
   for (const std::string& list : parsed.operands) {
-    if (!ListOpens(list)) {
+    std::string error;
+    const std::optional<std::string> bytes = ReadListBytes(list, error);
+    if (!bytes) {
+      std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
       status = kVerbFailed;
       continue;
     }
-    std::ifstream in(list, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-      std::fprintf(stderr, "provendex-cli: cannot read list %s\n", list.c_str());
-      status = kVerbFailed;
-      continue;
-    }
-    std::vector<CheckRecord> records = CheckRecordsIn(bytes);
+    std::vector<CheckRecord> records = CheckRecordsIn(*bytes);
     if (!reportFolder.empty()) FindRunReports(records, reportFolder, AbsoluteListPath(list));
     if (parsed.Has("--json")) {
       PrintJson(list, records);

@@ -8,13 +8,12 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "provendex/check_history.h"
 #include "provendex/check_report.h"
+#include "provendex/list_bytes.h"
 #include "provendex/report_mail.h"
 #include "provendex/schedule_manager.h"
 #include "provendex/schedule_units.h"
@@ -46,10 +45,10 @@ std::string Value(const VerbArguments& parsed, const char* name, const std::stri
 
 // The last check record of the list, in words; "none recorded" without one.
 std::string LastCheckOf(const std::string& list) {
-  std::ifstream in(list, std::ios::binary);
-  if (!in) return "the list cannot be read";
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::vector<CheckRecord> records = CheckRecordsIn(bytes);
+  std::string error;
+  const std::optional<std::string> bytes = ReadListBytes(list, error);
+  if (!bytes) return error;
+  const std::vector<CheckRecord> records = CheckRecordsIn(*bytes);
   if (records.empty()) return "none recorded";
   const CheckRecord& last = records.back();
   CheckReport report;

@@ -1,9 +1,7 @@
 #include "provendex/check_log.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "provendex/file_replacement.h"
+#include "provendex/list_bytes.h"
 
 namespace provendex {
 
@@ -25,14 +23,13 @@ std::string WithCheckRecord(const std::string& listBytes, const std::string& rec
 
 bool AppendCheckRecord(const std::string& listPath, const std::string& recordLine, bool ownLayout,
                        std::string& error) {
-  std::ifstream in(listPath, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    error = "cannot read list " + listPath + " to add the check record; it was left as it was";
+  const std::optional<std::string> bytes = ReadListBytes(listPath, error);
+  if (!bytes) {
+    error += "; the check record was not added";
     return false;
   }
   FileReplacement replacement(listPath);
-  if (!replacement.Begin() || !replacement.Append(WithCheckRecord(bytes, recordLine, ownLayout)) || !replacement.Commit()) {
+  if (!replacement.Begin() || !replacement.Append(WithCheckRecord(*bytes, recordLine, ownLayout)) || !replacement.Commit()) {
     error = "cannot add the check record to " + listPath + ": " + replacement.FailureCause();
     return false;
   }
