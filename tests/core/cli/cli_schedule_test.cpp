@@ -158,6 +158,17 @@ TEST_F(CliScheduleTest, AReportFolderThatCannotBeWrittenStillLeavesTheRecord) {
   EXPECT_NE(ReadBytes(At("photos.md5")).find("# Checked "), std::string::npos);
 }
 
+TEST_F(CliScheduleTest, AListThatCannotBeWrittenIsToldAndTheReportStillKept) {
+  // No write bit for anyone: write-protected for root too.
+  ::chmod(At("photos.md5").c_str(), 0444);
+  const std::string before = ReadBytes(At("photos.md5"));
+  const ToolRun run = Run({"check", "--log", "--report", "reports", "photos.md5"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot add the check record to "), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(At("photos.md5")), before);
+  EXPECT_EQ(FilesIn(At("reports")).size(), 2u);
+}
+
 TEST_F(CliScheduleTest, AListGoneWhenTheRunStartsWritesNothing) {
   ::rename(At("photos.md5").c_str(), At("elsewhere.md5").c_str());
   const ToolRun run = Run({"check", "--log", "--report", "reports", "photos.md5"});
