@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,13 +117,16 @@ int AddSchedules(const std::string& folder, const VerbArguments& parsed) {
   if (!mail.empty() && !IsPlainMailAddress(mail)) {
     return VerbUsageError("schedule", "--mail takes one plain mail address (name@example.org): " + mail);
   }
+  // The service runs in the home folder: a report folder is named whole.
+  std::string reportFolder = Value(parsed, "--report");
+  if (!reportFolder.empty()) reportFolder = std::filesystem::absolute(reportFolder).lexically_normal().string();
   int status = kVerbClean;
   for (const std::string& list : parsed.operands) {
     if (!ListOpens(list)) {
       status = kVerbFailed;
       continue;
     }
-    Schedule schedule{AbsoluteListPath(list), *every, *at, ThisProgram(), Value(parsed, "--report"),
+    Schedule schedule{AbsoluteListPath(list), *every, *at, ThisProgram(), reportFolder,
                       parsed.Has("--notify"), mail};
     std::string error;
     if (!WriteScheduleUnits(folder, schedule, error)) {

@@ -274,8 +274,7 @@ TEST_F(CliScheduleTest, AMailThatCannotBeSentIsToldAndCounts) {
 
 TEST_F(CliScheduleTest, WithoutAUserServiceManagerTheUnitsAreWrittenAndTheWayToStartThemSaid) {
   Write("my phots %1.md5", ReadBytes(At("photos.md5")));
-  const ToolRun run = Run({"schedule", "--every", "day", "--at", "04:30", "--report", At("reports"),
-                           "my phots %1.md5"});
+  const ToolRun run = Run({"schedule", "--every", "day", "--at", "04:30", "--report", "reports", "my phots %1.md5"});
   EXPECT_EQ(run.status, 1) << run.err;
   const std::string unit = ScheduleUnitName(At("my phots %1.md5"));
   EXPECT_NE(run.err.find("systemctl --user daemon-reload && systemctl --user enable --now " + unit + ".timer"),
@@ -289,7 +288,7 @@ TEST_F(CliScheduleTest, WithoutAUserServiceManagerTheUnitsAreWrittenAndTheWayToS
   ASSERT_TRUE(run.out.starts_with("30 4 * * * ")) << run.out;
   std::string command = run.out.substr(11);
   for (std::size_t at; (at = command.find("\\%")) != std::string::npos;) command.erase(at, 1);
-  EXPECT_EQ(Shell(command).status, 0);
+  EXPECT_EQ(Shell("sh -c " + Quoted("cd / && " + command)).status, 0);
   EXPECT_EQ(SplitLines(ReadBytes(At("my phots %1.md5"))).size(), 3u);
   EXPECT_EQ(FilesIn(At("reports")).size(), 2u);
 
