@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "byte_text.h"
+#include "check_history_dialog.h"
 #include "digest_line_delegate.h"
 #include "digest_list_model.h"
 #include "eliding_label.h"
@@ -26,9 +27,11 @@
 #include "provendex/command_line.h"
 #include "provendex/commands.h"
 #include "provendex/parallel_digest_provider.h"
+#include "provendex/run_report.h"
 #include "qel_drop_file.h"
 #include "qt_front_end.h"
 #include "resources.h"
+#include "schedule_checks_dialog.h"
 #include "status_line.h"
 #include "verdict_text.h"
 #include "waiting_lines_pacer.h"
@@ -159,6 +162,8 @@ void TMainForm::createActions() {
   // "R" opens Remove All and Recalculate already; "h" is free in the menu.
   makeAction(ListAddCheckRecordMI, "Add C&heck Record", "ListAddCheckRecordMI",
              &TMainForm::ListAddCheckRecordMIClick);
+  makeAction(ListScheduleChecksMI, "Schedule Chec&ks...", "ListScheduleChecksMI",
+             &TMainForm::ListScheduleChecksMIClick);
 
   // The View menu changes only what the list shows, never the document, and
   // stays live while a command runs.
@@ -174,6 +179,9 @@ void TMainForm::createActions() {
   ViewPreviousProblemMI->setObjectName(QStringLiteral("ViewPreviousProblemMI"));
   ViewPreviousProblemMI->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
   connect(ViewPreviousProblemMI, &QAction::triggered, this, &TMainForm::ViewPreviousProblemMIClick);
+  ViewCheckHistoryMI = new QAction(tr("Check &History..."), this);
+  ViewCheckHistoryMI->setObjectName(QStringLiteral("ViewCheckHistoryMI"));
+  connect(ViewCheckHistoryMI, &QAction::triggered, this, &TMainForm::ViewCheckHistoryMIClick);
 
   makeAction(HelpHelpMI, "&Help...", "HelpHelpMI", &TMainForm::HelpMIClick);
   makeAction(HelpAboutMI, "&About...", "HelpAboutMI", &TMainForm::HelpAboutMIClick);
@@ -212,12 +220,14 @@ void TMainForm::createMenus() {
   ListMenu->addAction(ListCopyToClipboardMI);
   ListMenu->addAction(ListCalculateListDigestMI);
   ListMenu->addAction(ListAddCheckRecordMI);
+  ListMenu->addAction(ListScheduleChecksMI);
 
   ViewMenu = menuBar()->addMenu(tr("&View"));
   ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
   ViewMenu->addAction(ViewShowOnlyProblemsMI);
   ViewMenu->addAction(ViewNextProblemMI);
   ViewMenu->addAction(ViewPreviousProblemMI);
+  ViewMenu->addAction(ViewCheckHistoryMI);
 
   HelpMenu = menuBar()->addMenu(tr("&Help"));
   HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
@@ -423,6 +433,29 @@ void TMainForm::ListAddCheckRecordMIClick() {
     }
     document_->AddCommentLine(CheckRecordLine(*lastCheck_, std::time(nullptr), PROVENDEX_RECORD_VERSION));
   });
+}
+
+// A schedule and a history belong to a list file: the one last opened or saved.
+void TMainForm::ListScheduleChecksMIClick() {
+  RunCommand([this] {
+    if (document_->CurrentFile().empty()) {
+      frontEnd_->InformationBox("Save the list to a file first: a schedule checks a list file.",
+                                document_->ApplicationTitle());
+      return;
+    }
+    ScheduleChecksDialog dialog(document_->CurrentFile(), this);
+    dialog.exec();
+  });
+}
+
+void TMainForm::ViewCheckHistoryMIClick() {
+  if (document_->CurrentFile().empty()) {
+    frontEnd_->InformationBox("Open or save a list first: the history is that of a list file.",
+                              document_->ApplicationTitle());
+    return;
+  }
+  CheckHistoryDialog dialog(document_->CurrentFile(), DefaultReportFolder(), this);
+  dialog.exec();
 }
 
 void TMainForm::NoteWorkEnded() {

@@ -129,10 +129,12 @@ class TMainForm : public QMainWindow {
   QAction* ListCopyToClipboardMI = nullptr;
   QAction* ListCalculateListDigestMI = nullptr;
   QAction* ListAddCheckRecordMI = nullptr;
+  QAction* ListScheduleChecksMI = nullptr;
   QMenu* ViewMenu = nullptr;
   QAction* ViewShowOnlyProblemsMI = nullptr;
   QAction* ViewNextProblemMI = nullptr;
   QAction* ViewPreviousProblemMI = nullptr;
+  QAction* ViewCheckHistoryMI = nullptr;
   QMenu* HelpMenu = nullptr;
   QAction* HelpHelpMI = nullptr;
   QAction* HelpAboutMI = nullptr;
@@ -152,9 +154,11 @@ class TMainForm : public QMainWindow {
   void CopytoclipboardMIClick();
   void MD5thelistMIClick();
   void ListAddCheckRecordMIClick();
+  void ListScheduleChecksMIClick();
   void ViewShowOnlyProblemsMIClick(bool on);
   void ViewNextProblemMIClick();
   void ViewPreviousProblemMIClick();
+  void ViewCheckHistoryMIClick();
   void HelpMIClick();
   void HelpAboutMIClick();
   void PopupRemoveMIClick();

@@ -89,6 +89,18 @@ std::string SizeText(std::uint64_t bytes) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[unit];
 }
 
+const char* OutcomeTag(CheckOutcome outcome) {
+  switch (outcome) {
+    case CheckOutcome::Unchanged: return "OK";
+    case CheckOutcome::Changed: return "CHANGED";
+    case CheckOutcome::Missing: return "MISSING";
+    case CheckOutcome::Unreadable: return "UNREADABLE";
+    case CheckOutcome::New: return "NEW";
+    case CheckOutcome::UnlistedFolder: return "UNLISTED-FOLDER";
+  }
+  return "?";
+}
+
 void PrintTagged(std::string_view word, std::string_view path) {
   WriteToStandardOutput(FindingLine(word, path));
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "provendex/check_report.h"
+
 namespace provendex::cli {
 
 constexpr int kVerbClean = 0;
@@ -49,6 +51,9 @@ int VerbHelp();
 std::string CountOf(std::uint64_t count, std::string_view singular, std::string_view plural);
 // "715.2 MB": decimal units, one decimal place; "512 bytes" under a kilobyte.
 std::string SizeText(std::uint64_t bytes);
+
+// The word a check prints before a path: "CHANGED", "MISSING", "OK", ...
+const char* OutcomeTag(CheckOutcome outcome);
 
 // Writes "WORD path\n" to standard output, in md5sum's escaped form when
 // the path holds a line feed, a carriage return or a backslash (see

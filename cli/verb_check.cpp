@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check_run_log.h"
 #include "json_text.h"
 #include "standard_output.h"
 #include "provendex/check_report.h"
@@ -25,25 +26,14 @@ struct CheckOptions {
   bool lookForNew = false;
   bool update = false;
   bool json = false;
+  RunLogOptions runLog;  // --log and what goes with it
 };
-
-const char* TagOf(CheckOutcome outcome) {
-  switch (outcome) {
-    case CheckOutcome::Unchanged: return "OK";
-    case CheckOutcome::Changed: return "CHANGED";
-    case CheckOutcome::Missing: return "MISSING";
-    case CheckOutcome::Unreadable: return "UNREADABLE";
-    case CheckOutcome::New: return "NEW";
-    case CheckOutcome::UnlistedFolder: return "UNLISTED-FOLDER";
-  }
-  return "?";
-}
 
 // `namesFolder` is the folder the list's names are relative to: each path is
 // printed relative to it where the file lies below it, one finding a line.
 void PrintText(const CheckReport& report, const std::string& namesFolder) {
   for (const CheckFinding& finding : report.findings) {
-    PrintTagged(TagOf(finding.outcome), PathRelativeTo(finding.path, namesFolder));
+    PrintTagged(OutcomeTag(finding.outcome), PathRelativeTo(finding.path, namesFolder));
   }
 }
 
@@ -156,15 +146,17 @@ void TellUnreadableFiles(const CheckReport& report, const std::string& namesFold
 
 // Checks one list; returns its exit status.
 int CheckList(VerbSession& session, const std::string& list, const CheckOptions& options) {
+  const std::time_t started = std::time(nullptr);
   if (const std::string problem = ListOpenProblem(list); !problem.empty()) {
     std::fprintf(stderr, "provendex-cli: %s\n", problem.c_str());
+    if (options.runLog.log) TellRunFailed(list, problem, options.runLog);
     return ListFailed(list, problem, options);
   }
   const std::string absoluteList = AbsoluteListPath(list);
   const std::string namesFolder = session.NamesFolder(absoluteList);
   auto doc = session.NewDocument();
   // An update is one writer's read, change and save of the list.
-  if (options.update && !doc->LockListForUpdate(absoluteList)) return kVerbFailed;
+  if ((options.update || options.runLog.log) && !doc->LockListForUpdate(absoluteList)) return kVerbFailed;
   doc->CheckReportOfWork().keepUnchanged = options.all;
   doc->OpenDigestFile(absoluteList, /*updateMode=*/false);
   // The reader has named the lines it could not take; a list of which it
@@ -199,6 +191,11 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
     const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, error);
     status = std::max(status, updated);
   }
+  if (options.runLog.log) {
+    CheckedRun run{list, absoluteList, namesFolder, started, understanding.linesNotUnderstood,
+                   JsonOf(report, list, namesFolder, understanding.linesNotUnderstood, options)};
+    status = std::max(status, LogCheckRun(*doc, report, std::move(run), options.runLog));
+  }
   if (options.json) {
     // Printed after the write-back, so that a list not written says so.
     JsonObject object = JsonOf(report, list, namesFolder, understanding.linesNotUnderstood, options);
@@ -217,12 +214,18 @@ int CheckVerb(const std::vector<std::string>& arguments) {
                   {"--all", ""},
                   {"--update", ""},
                   {"--json", ""},
-                  {"--base", "-C", /*takesValue=*/true}});
+                  {"--base", "-C", /*takesValue=*/true},
+                  {"--log", ""},
+                  {"--report", "", true},
+                  {"--keep", "", true},
+                  {"--notify", ""},
+                  {"--mail", "", true}});
   if (parsed.help) return VerbHelp();
   if (!parsed.error.empty()) return VerbUsageError("check", parsed.error);
   if (parsed.operands.empty()) return VerbUsageError("check", "no list named");
-  const CheckOptions options{parsed.Has("--all"), parsed.Has("--new"), parsed.Has("--update"),
-                             parsed.Has("--json")};
+  CheckOptions options{parsed.Has("--all"), parsed.Has("--new"), parsed.Has("--update"), parsed.Has("--json"), {}};
+  std::string problem;
+  if (!RunLogOptionsOf(parsed, options.runLog, problem)) return VerbUsageError("check", problem);
 
   // -C DIR: the names of every list are relative to DIR, as md5sum -c run in
   // DIR takes them (the lists of the installed packages name files below /).

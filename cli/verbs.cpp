@@ -9,6 +9,8 @@ VerbMain FindVerb(std::string_view word) {
   if (word == "check") return CheckVerb;
   if (word == "diff") return DiffVerb;
   if (word == "export") return ExportVerb;
+  if (word == "history") return HistoryVerb;
+  if (word == "schedule") return ScheduleVerb;
   return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // The verbs of provendex-cli: a first argument that is exactly "record",
-// "check", "diff" or "export" selects one; any other first argument keeps the
+// "check", "diff", "export", "history" or "schedule" selects one; any other first argument keeps the
 // command-line processing of the desktop program.
 #pragma once
 
@@ -15,6 +15,8 @@ using VerbMain = int (*)(const std::vector<std::string>& arguments);
 int RecordVerb(const std::vector<std::string>& arguments);
 int CheckVerb(const std::vector<std::string>& arguments);
 int DiffVerb(const std::vector<std::string>& arguments);
+int HistoryVerb(const std::vector<std::string>& arguments);
+int ScheduleVerb(const std::vector<std::string>& arguments);
 
 // The verb named by `word`, or nullptr.
 VerbMain FindVerb(std::string_view word);

@@ -140,7 +140,10 @@ TEST_F(VerdictTest, ViewMenuStandsBetweenListAndHelpWithItsShortcuts) {
   EXPECT_TRUE(form_->ViewShowOnlyProblemsMI->shortcut().isEmpty());
   EXPECT_EQ(form_->ViewNextProblemMI->shortcut(), QKeySequence(Qt::Key_F8));
   EXPECT_EQ(form_->ViewPreviousProblemMI->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F8));
-  EXPECT_EQ(form_->ListMenu->actions().last(), form_->ListAddCheckRecordMI);
+  // Items added later go after it, at the end of the menu.
+  const QList<QAction*> listItems = form_->ListMenu->actions();
+  EXPECT_EQ(listItems.at(listItems.indexOf(form_->ListCopyToClipboardMI) + 2), form_->ListAddCheckRecordMI);
+  EXPECT_EQ(listItems.last(), form_->ListScheduleChecksMI);
   EXPECT_EQ(form_->ListAddCheckRecordMI->text(), "Add C&heck Record");
 }
 
@@ -152,11 +155,12 @@ TEST_F(VerdictTest, TheItemsAddedToTheMenusHaveAccessKeysOfTheirOwn) {
     const qsizetype at = text.indexOf(QLatin1Char('&'));
     return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
   };
-  for (const QAction* added : {form_->ListAddCheckRecordMI, form_->ViewShowOnlyProblemsMI,
-                               form_->ViewNextProblemMI, form_->ViewPreviousProblemMI}) {
+  for (const QAction* added : {form_->ListAddCheckRecordMI, form_->ListScheduleChecksMI, form_->ViewShowOnlyProblemsMI,
+                               form_->ViewNextProblemMI, form_->ViewPreviousProblemMI, form_->ViewCheckHistoryMI}) {
     SCOPED_TRACE(added->text().toStdString());
     ASSERT_FALSE(accessKey(added).isNull());
-    const QMenu* menu = added == form_->ListAddCheckRecordMI ? form_->ListMenu : form_->ViewMenu;
+    const QMenu* menu = added == form_->ListAddCheckRecordMI || added == form_->ListScheduleChecksMI ? form_->ListMenu
+                                                                                                 : form_->ViewMenu;
     for (const QAction* other : menu->actions())
       if (other != added && !other->isSeparator()) EXPECT_NE(accessKey(other), accessKey(added)) << other->text().toStdString();
   }

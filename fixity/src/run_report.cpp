@@ -1,0 +1,169 @@
+#include "provendex/run_report.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "html_text.h"
+#include "user_folder.h"
+#include "provendex/file_replacement.h"
+
+namespace provendex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// FNV-1a: enough to keep two lists of one name apart, and the same on every run.
+std::string PathHash(const std::string& path) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : path) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return text;
+}
+
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
+  FileReplacement file(path);
+  if (file.Begin() && file.Append(bytes) && file.Commit()) return true;
+  error = "cannot write report " + path + ": " + file.FailureCause();
+  return false;
+}
+
+bool MakeFolder(const std::string& folder, std::string& error) {
+  std::error_code failure;
+  fs::create_directories(folder, failure);
+  if (!failure && fs::is_directory(folder, failure)) return true;
+  error = "cannot make report folder " + folder + ": " +
+          (failure ? failure.message() : std::string(std::strerror(ENOTDIR)));
+  return false;
+}
+
+bool PruneRunReports(const std::string& folder, const std::string& absoluteList, std::uint64_t keep,
+                     std::string& error) {
+  const std::vector<std::string> runs = RunReportsOf(folder, absoluteList);
+  if (runs.size() <= keep) return true;
+  for (std::size_t i = 0; i < runs.size() - keep; ++i) {
+    for (const char* extension : {".json", ".html"}) {
+      const std::string path = folder + "/" + runs[i] + extension;
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = "cannot remove old report " + path + ": " + std::strerror(errno);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void Row(std::string& html, const char* name, const std::string& value) {
+  html.append("<tr><th>").append(name).append("</th><td>").append(HtmlText(value)).append("</td></tr>\n");
+}
+
+}  // namespace
+
+std::string UtcText(std::time_t when) {
+  std::tm utc{};
+  ::gmtime_r(&when, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return text;
+}
+
+std::string DefaultReportFolder() {
+  return UserFolder("XDG_STATE_HOME", ".local/state", "provendex/reports");
+}
+
+std::string ReportNamePrefix(const std::string& absoluteList) {
+  return FileNameOf(absoluteList) + "-" + PathHash(absoluteList) + "-";
+}
+
+std::string CompactTime(const std::string& utcText) {
+  std::string compact;
+  for (const char c : utcText) {
+    if (c != '-' && c != ':') compact += c;
+  }
+  return compact;
+}
+
+std::string RunReportHtml(const RunFacts& facts) {
+  std::string html =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" + HtmlText(FileNameOf(facts.listShown)) +
+      ": " + HtmlText(facts.verdict) +
+      "</title>\n<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
+      "th,td{border:1px solid #bbb;padding:.3em .6em;text-align:left;vertical-align:top}"
+      "td.digest{font-family:monospace}.bad{color:#a00}</style>\n</head><body>\n<h1>" +
+      HtmlText(facts.listShown) + "</h1>\n<p class=\"" + (facts.problems.empty() ? "ok" : "bad") + "\">" +
+      HtmlText(facts.verdict) + "</p>\n<table>\n";
+  Row(html, "Started", UtcText(facts.started));
+  Row(html, "Ended", UtcText(facts.ended));
+  Row(html, "Host", facts.host);
+  Row(html, "Version", facts.version);
+  html += "</table>\n";
+  if (!facts.problems.empty()) {
+    html +=
+        "<h2>Problems</h2>\n<table>\n<tr><th>Outcome</th><th>File</th><th>Recorded digest</th>"
+        "<th>Current digest</th><th>Recorded time</th><th>Modified now</th><th>Reason</th></tr>\n";
+    for (const RunProblem& problem : facts.problems) {
+      html.append("<tr><td class=\"bad\">").append(HtmlText(problem.outcome)).append("</td><td>");
+      html.append(HtmlText(problem.path)).append("</td><td class=\"digest\">");
+      html.append(HtmlText(problem.recordedDigest)).append("</td><td class=\"digest\">");
+      html.append(HtmlText(problem.currentDigest)).append("</td><td>");
+      html.append(HtmlText(problem.recordedTime)).append("</td><td>");
+      html.append(HtmlText(problem.currentTime)).append("</td><td>");
+      html.append(HtmlText(problem.reason)).append("</td></tr>\n");
+    }
+    html += "</table>\n";
+  }
+  return html + "</body></html>\n";
+}
+
+bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint64_t keep,
+                    WrittenReport& written, std::string& error) {
+  if (!MakeFolder(folder, error)) return false;
+  const std::string base = folder + "/" + ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
+  // A second run of the list within the same second keeps the first one's report.
+  std::string name = base;
+  struct stat info {};
+  for (int n = 2; ::lstat((name + ".json").c_str(), &info) == 0 || ::lstat((name + ".html").c_str(), &info) == 0; ++n) {
+    name = base + "-" + std::to_string(n);
+  }
+  written.jsonPath = name + ".json";
+  written.htmlPath = name + ".html";
+  if (!WriteWhole(written.jsonPath, facts.json + "\n", error)) return false;
+  if (!WriteWhole(written.htmlPath, RunReportHtml(facts), error)) return false;
+  return PruneRunReports(folder, facts.absoluteList, keep, error);
+}
+
+std::vector<std::string> RunReportsOf(const std::string& folder, const std::string& absoluteList) {
+  const std::string prefix = ReportNamePrefix(absoluteList);
+  std::set<std::string> runs;
+  std::error_code failure;
+  for (const auto& entry : fs::directory_iterator(folder, failure)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    for (const std::string extension : {".json", ".html"}) {
+      if (name.size() > extension.size() && name.ends_with(extension)) {
+        runs.insert(name.substr(0, name.size() - extension.size()));
+      }
+    }
+  }
+  return {runs.begin(), runs.end()};
+}
+
+}  // namespace provendex

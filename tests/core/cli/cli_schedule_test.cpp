@@ -1,0 +1,326 @@
+// Checks that run themselves, end to end: check --log with its reports, a
+// notification on a private session bus, mail through a sendmail on PATH,
+// history after three runs, and schedule where no user service manager runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "provendex/schedule_units.h"
+#include "shell.h"
+#include "temporary_folder_test.h"
+#include "text_lines.h"
+
+namespace provendex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class CliScheduleTest : public TemporaryFolderTest {
+ protected:
+  void SetUp() override {
+    TemporaryFolderTest::SetUp();
+    ::mkdir(At("home").c_str(), 0700);
+    ::mkdir(At("runtime").c_str(), 0700);
+    Write("photos/a.jpg", "abc");
+    Write("photos/b.jpg", "xyz");
+    ASSERT_EQ(Run({"record", "photos"}).status, 0);
+  }
+
+  // Runs `command` (shell words, already quoted) in the folder, with a home
+  // and runtime folder of its own and no session bus or user manager to
+  // reach, so that what the person has never leaks in.
+  ToolRun Shell(const std::string& command) {
+    const std::string out = At("run.out"), err = At("run.err");
+    const std::string line = "cd " + Quoted(root_) + " && env -u DBUS_SESSION_BUS_ADDRESS -u XDG_CONFIG_HOME -u " +
+                             "XDG_STATE_HOME HOME=" + Quoted(At("home")) + " XDG_RUNTIME_DIR=" + Quoted(At("runtime")) +
+                             " " + command + " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null";
+    const int raw = std::system(line.c_str());
+    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(out), ReadBytes(err)};
+    ::unlink(out.c_str());
+    ::unlink(err.c_str());
+    return run;
+  }
+  ToolRun Run(const std::vector<std::string>& arguments, const std::string& before = {}) {
+    std::string command = before + Quoted(PROVENDEX_CLI_PATH);
+    for (const std::string& argument : arguments) command += " " + Quoted(argument);
+    return Shell(command);
+  }
+
+  std::vector<std::string> FilesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // A sendmail on PATH that keeps its arguments and what it was given, and
+  // ends with `status`.
+  std::string FakeSendmail(int status) {
+    Write("bin/sendmail", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + Quoted(At("mail.args")) + "\ncat > " +
+                              Quoted(At("mail.txt")) + "\nexit " + std::to_string(status) + "\n");
+    ::chmod(At("bin/sendmail").c_str(), 0755);
+    return "PATH=" + Quoted(At("bin")) + ":\"$PATH\" ";
+  }
+};
+
+TEST_F(CliScheduleTest, CheckLogAppendsOnlyTheRecordAndKeepsBothReports) {
+  const std::string before = ReadBytes(At("photos.md5"));
+  Write("photos/b.jpg", "changed");
+  ::unlink(At("photos/a.jpg").c_str());
+  const ToolRun run = Run({"check", "--log", "--report", "reports", "photos.md5"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "CHANGED photos/b.jpg\nMISSING photos/a.jpg\n");
+  // Every entry as it was, the record after them: tomorrow's check still sees the change.
+  const std::string after = ReadBytes(At("photos.md5"));
+  ASSERT_EQ(after.compare(0, before.size(), before), 0) << after;
+  const std::vector<std::string> added = SplitLines(after.substr(before.size()));
+  ASSERT_EQ(added.size(), 1u) << after;
+  EXPECT_TRUE(added[0].starts_with("# Checked ")) << added[0];
+  EXPECT_TRUE(added[0].ends_with(": 2 files, 1 changed, 1 missing, 0 unreadable, 0 new\r")) << added[0];
+  EXPECT_EQ(Run({"check", "photos.md5"}).status, 1);
+
+  const std::vector<std::string> reports = FilesIn(At("reports"));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_TRUE(reports[0].starts_with("photos.md5-") && reports[0].ends_with(".html")) << reports[0];
+  EXPECT_EQ(reports[1], reports[0].substr(0, reports[0].size() - 5) + ".json");
+  const std::string json = ReadBytes(At("reports/" + reports[1]));
+  for (const char* key : {"\"changed\": [\"photos/b.jpg\"]", "\"missing\": [\"photos/a.jpg\"]", "\"started\": \"",
+                          "\"ended\": \"", "\"host\": \"", "\"version\": \""}) {
+    EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;
+  }
+  // The page names the file with the digest recorded and the one it has now (md5sum's word for both).
+  const std::string html = ReadBytes(At("reports/" + reports[0]));
+  Write("old-b.jpg", "xyz");
+  EXPECT_NE(html.find(Md5sumOf(At("old-b.jpg"))), std::string::npos) << html;
+  EXPECT_NE(html.find(Md5sumOf(At("photos/b.jpg"))), std::string::npos) << html;
+  EXPECT_NE(html.find("2 files checked: 1 changed, 1 missing"), std::string::npos);
+}
+
+TEST_F(CliScheduleTest, TheReportsGoToTheStateFolderByDefault) {
+  EXPECT_EQ(Run({"check", "--log", "photos.md5"}).status, 0);
+  EXPECT_EQ(FilesIn(At("home/.local/state/provendex/reports")).size(), 2u);
+}
+
+TEST_F(CliScheduleTest, HistoryShowsTheRecordsOfThreeRunsOldestFirstWithTheirReports) {
+  EXPECT_EQ(Run({"check", "--log", "--report", "reports", "photos.md5"}).status, 0);
+  Write("photos/b.jpg", "changed");
+  EXPECT_EQ(Run({"check", "--log", "--report", "reports", "photos.md5"}).status, 1);
+  ::unlink(At("photos/a.jpg").c_str());
+  EXPECT_EQ(Run({"check", "--log", "--report", "reports", "--keep", "2", "photos.md5"}).status, 1);
+  // --keep 2: the first run's report is gone, its record stays.
+  EXPECT_EQ(FilesIn(At("reports")).size(), 4u);
+
+  const ToolRun table = Run({"history", "--report", "reports", "photos.md5"});
+  EXPECT_EQ(table.status, 0) << table.err;
+  const std::vector<std::string> rows = SplitLines(table.out);
+  ASSERT_EQ(rows.size(), 5u) << table.out;
+  EXPECT_EQ(rows[0], "photos.md5");
+  EXPECT_TRUE(rows[1].starts_with("Checked (UTC)")) << rows[1];
+  const std::string counts[] = {"2           0        0        0           0       -",
+                                "2           1        0        0           0       reports/photos.md5-",
+                                "2           1        1        0           0       reports/photos.md5-"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[2 + i].substr(22, counts[i].size()), counts[i]) << rows[2 + i];
+  EXPECT_LE(rows[2].substr(0, 20), rows[3].substr(0, 20));
+  EXPECT_LE(rows[3].substr(0, 20), rows[4].substr(0, 20));
+
+  const ToolRun json = Run({"history", "--json", "--report", "reports", "photos.md5"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_TRUE(json.out.starts_with("{\"list\": \"photos.md5\", \"checks\": [{\"checked\": \"")) << json.out;
+  std::size_t htmlReports = 0;
+  for (std::size_t at = 0; (at = json.out.find("\"report_html\": \"reports/", at)) != std::string::npos; ++at) {
+    ++htmlReports;
+  }
+  EXPECT_EQ(htmlReports, 2u) << json.out;
+  for (const std::string& row : SplitLines(json.out)) {
+    const std::size_t path = row.find("\"report_html\": \"");
+    if (path != std::string::npos) EXPECT_TRUE(fs::exists(At(row.substr(path + 16, row.find('"', path + 16) - path - 16))));
+  }
+}
+
+TEST_F(CliScheduleTest, AReportFolderThatCannotBeWrittenStillLeavesTheRecord) {
+  Write("not-a-folder", "x");
+  const ToolRun run = Run({"check", "--log", "--report", "not-a-folder/reports", "photos.md5"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot make report folder not-a-folder/reports"), std::string::npos) << run.err;
+  EXPECT_NE(ReadBytes(At("photos.md5")).find("# Checked "), std::string::npos);
+}
+
+TEST_F(CliScheduleTest, AListThatCannotBeWrittenIsToldAndTheReportStillKept) {
+  // No write bit for anyone: write-protected for root too.
+  ::chmod(At("photos.md5").c_str(), 0444);
+  const std::string before = ReadBytes(At("photos.md5"));
+  const ToolRun run = Run({"check", "--log", "--report", "reports", "photos.md5"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot add the check record to "), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(At("photos.md5")), before);
+  EXPECT_EQ(FilesIn(At("reports")).size(), 2u);
+}
+
+TEST_F(CliScheduleTest, AListGoneWhenTheRunStartsWritesNothing) {
+  ::rename(At("photos.md5").c_str(), At("elsewhere.md5").c_str());
+  const ToolRun run = Run({"check", "--log", "--report", "reports", "photos.md5"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot open list photos.md5"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(At("reports")));
+  EXPECT_FALSE(fs::exists(At("photos.md5")));
+}
+
+TEST_F(CliScheduleTest, OptionsOfLogAreRefusedWhereTheyCannotWork) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* said;
+  } cases[] = {
+      {{"check", "--log", "--update", "photos.md5"}, "does not go with --update"},
+      {{"check", "--report", "r", "photos.md5"}, "go with --log"},
+      {{"check", "--log", "--keep", "0", "photos.md5"}, "--keep takes a whole number"},
+      {{"check", "--log", "--keep", "2x", "photos.md5"}, "--keep takes a whole number"},
+      {{"check", "--log", "--mail", "me@example.org\nBcc: x@y.z", "photos.md5"}, "one plain mail address"},
+  };
+  const std::string before = ReadBytes(At("photos.md5"));
+  for (const auto& c : cases) {
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.said;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadBytes(At("photos.md5")), before);
+}
+
+TEST_F(CliScheduleTest, ANotificationIsSeenByTheServerOnThePrivateBus) {
+  Write("photos/b.jpg", "changed");
+  const ToolRun run = Shell("dbus-run-session -- " + Quoted(PROVENDEX_NOTIFICATION_SERVER) + " " +
+                            Quoted(At("notes.txt")) + " -- " + Quoted(PROVENDEX_CLI_PATH) +
+                            " check --log --notify --report reports photos.md5");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(ReadBytes(At("notes.txt")), "app: Provendex\nsummary: photos.md5: 1 damaged\nbody: photos/b.jpg\n---\n");
+}
+
+TEST_F(CliScheduleTest, AListThatCannotBeReachedIsNotifiedToo) {
+  ::rename(At("photos.md5").c_str(), At("elsewhere.md5").c_str());
+  const ToolRun run = Shell("dbus-run-session -- " + Quoted(PROVENDEX_NOTIFICATION_SERVER) + " " +
+                            Quoted(At("notes.txt")) + " -- " + Quoted(PROVENDEX_CLI_PATH) +
+                            " check --log --notify --report reports photos.md5");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_TRUE(ReadBytes(At("notes.txt")).starts_with("app: Provendex\nsummary: photos.md5: could not be checked\n"
+                                                     "body: cannot open list photos.md5: "))
+      << ReadBytes(At("notes.txt"));
+  EXPECT_FALSE(fs::exists(At("reports")));
+}
+
+TEST_F(CliScheduleTest, TwoRunsOnOneListAtOnceEachLeaveTheirRecord) {
+  // Two timers on one list: the writers' lock makes them take turns, so
+  // neither appends over the other's copy of the list.
+  const std::string one = Quoted(PROVENDEX_CLI_PATH) + " check --log --report reports photos.md5";
+  const ToolRun run = Shell("sh -c " + Quoted(one + " & " + one + " & wait"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Each run's summary; the one that waited may say so first.
+  std::size_t summaries = 0;
+  for (const std::string& line : SplitLines(run.err)) {
+    if (line == "photos.md5: 2 files checked: all unchanged") ++summaries;
+    else EXPECT_TRUE(line.ends_with("photos.md5 is being written by another process; waiting for it to finish.")) << line;
+  }
+  EXPECT_EQ(summaries, 2u) << run.err;
+  std::size_t records = 0;
+  for (const std::string& line : SplitLines(ReadBytes(At("photos.md5")))) records += line.starts_with("# Checked ");
+  EXPECT_EQ(records, 2u);
+  EXPECT_EQ(FilesIn(At("reports")).size(), 4u);
+}
+
+TEST_F(CliScheduleTest, WithoutANotificationServiceTheRunStillCounts) {
+  Write("photos/b.jpg", "changed");
+  const ToolRun run =
+      Shell("dbus-run-session -- " + Quoted(PROVENDEX_CLI_PATH) + " check --log --notify --report reports photos.md5");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("provendex-cli: no desktop notification: "), std::string::npos) << run.err;
+  EXPECT_NE(ReadBytes(At("photos.md5")).find("# Checked "), std::string::npos);
+  EXPECT_EQ(FilesIn(At("reports")).size(), 2u);
+}
+
+TEST_F(CliScheduleTest, TheReportIsMailedWithThePageAttached) {
+  Write("photos/b.jpg", "changed");
+  const ToolRun run = Run({"check", "--log", "--report", "reports", "--mail", "me@example.org", "photos.md5"},
+                          FakeSendmail(0));
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(ReadBytes(At("mail.args")), "-t\n-i\n");
+  const std::string mail = ReadBytes(At("mail.txt"));
+  EXPECT_TRUE(mail.starts_with("To: me@example.org\nSubject: photos.md5: 2 files checked: 1 changed\n")) << mail;
+  const std::size_t attachment = mail.find("Content-Disposition: attachment; filename=\"photos.md5-report.html\"\n\n");
+  ASSERT_NE(attachment, std::string::npos) << mail;
+  const std::size_t start = mail.find("\n\n", attachment) + 2;
+  Write("attachment.b64", mail.substr(start, mail.find("--", start) - start));
+  const std::string page = Shell("base64 -d attachment.b64").out;
+  const std::string kept = ReadBytes(At("reports/" + FilesIn(At("reports"))[0]));
+  EXPECT_EQ(page, kept);
+}
+
+TEST_F(CliScheduleTest, AMailThatCannotBeSentIsToldAndCounts) {
+  const ToolRun run = Run({"check", "--log", "--report", "reports", "--mail", "me@example.org", "photos.md5"},
+                          FakeSendmail(75));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("did not send the report to me@example.org (exit status 75)"), std::string::npos) << run.err;
+}
+
+TEST_F(CliScheduleTest, WithoutAUserServiceManagerTheUnitsAreWrittenAndTheWayToStartThemSaid) {
+  Write("my phots %1.md5", ReadBytes(At("photos.md5")));
+  const ToolRun run = Run({"schedule", "--every", "day", "--at", "04:30", "--report", "reports", "my phots %1.md5"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string unit = ScheduleUnitName(At("my phots %1.md5"));
+  EXPECT_NE(run.err.find("systemctl --user daemon-reload && systemctl --user enable --now " + unit + ".timer"),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("add this line to your crontab"), std::string::npos);
+  const std::string folder = At("home/.config/systemd/user");
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{unit + ".service", unit + ".timer"}));
+
+  // The crontab line, read as cron reads it ("\%" is "%") and run by the shell,
+  // is the service's check: one record, one JSON and one HTML report.
+  ASSERT_TRUE(run.out.starts_with("30 4 * * * ")) << run.out;
+  std::string command = run.out.substr(11);
+  for (std::size_t at; (at = command.find("\\%")) != std::string::npos;) command.erase(at, 1);
+  EXPECT_EQ(Shell("sh -c " + Quoted("cd / && " + command)).status, 0);
+  EXPECT_EQ(SplitLines(ReadBytes(At("my phots %1.md5"))).size(), 3u);
+  EXPECT_EQ(FilesIn(At("reports")).size(), 2u);
+
+  const ToolRun listed = Run({"schedule", "--list"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(listed.out.starts_with(At("my phots %1.md5") + "\n  every day at 04:30 (" + unit + ".timer)\n")) << listed.out;
+  EXPECT_NE(listed.out.find("no user service manager answered"), std::string::npos);
+  EXPECT_NE(listed.out.find("2 files checked: all unchanged"), std::string::npos) << listed.out;
+
+  const ToolRun removed = Run({"schedule", "--remove", "my phots %1.md5"});
+  EXPECT_EQ(removed.status, 1) << removed.err;
+  EXPECT_TRUE(FilesIn(folder).empty());
+  EXPECT_EQ(Run({"schedule", "--remove", "my phots %1.md5"}).status, 2);
+}
+
+TEST_F(CliScheduleTest, ScheduleRefusesWhatItCannotDo) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* said;
+  } cases[] = {
+      {{"schedule", "--every", "fortnight", "photos.md5"}, "--every takes day, week or month: fortnight"},
+      {{"schedule", "--every", "day", "--at", "25:00", "photos.md5"}, "--at takes a time of day HH:MM, 00:00 to 23:59: 25:00"},
+      {{"schedule", "--every", "day", "--mail", "-oQ/tmp/x@y", "photos.md5"}, "one plain mail address"},
+      {{"schedule", "--every", "day", "gone.md5"}, "cannot open list gone.md5"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.said;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(At("home/.config/systemd/user/" + ScheduleUnitName(At("photos.md5")) + ".timer")));
+}
+
+}  // namespace
+}  // namespace provendex::testing

@@ -1,0 +1,98 @@
+// The check record appended to a list's bytes and read back as history,
+// and the texts a run's report is shown in: HTML, mail.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "provendex/check_history.h"
+#include "provendex/check_log.h"
+#include "provendex/check_report.h"
+#include "provendex/report_mail.h"
+#include "provendex/run_report.h"
+
+namespace provendex::testing {
+namespace {
+
+const std::string kRecord = "# Checked 2026-12-15T04:20:11Z by Provendex 1.0.0: 2 files, 1 changed, 0 missing, 0 unreadable, 0 new";
+
+TEST(CheckLog, TheRecordGoesAfterTheLastLineWithTheListsLineEnd) {
+  const struct {
+    std::string list;
+    bool ownLayout;
+    std::string expected;
+  } cases[] = {
+      {"a\r\nb\r\n", true, "a\r\nb\r\n" + kRecord + "\r\n"},
+      {"a\nb\n", false, "a\nb\n" + kRecord + "\n"},
+      {"a\nb", false, "a\nb\n" + kRecord + "\n"},        // no line end after the last line
+      {"a\r\nb", true, "a\r\nb\r\n" + kRecord + "\r\n"},
+      {"a\r\n\x1A", true, "a\r\n" + kRecord + "\r\n\x1A"},  // the program's own list ends at 0x1A
+      {"a\r\n\x1Arest", true, "a\r\n" + kRecord + "\r\n\x1Arest"},
+      {"a\x1A.jpg\n", false, "a\x1A.jpg\n" + kRecord + "\n"},  // in a GNU list it is a byte of a name
+      {"", true, kRecord + "\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithCheckRecord(c.list, kRecord, c.ownLayout), c.expected) << c.list;
+}
+
+TEST(CheckHistory, RecordsComeBackAsTheyWereWritten) {
+  CheckReport report;
+  report.unchanged = 9998;
+  report.changed = 1;
+  report.missing = 1;
+  report.added = 3;
+  const std::string line = CheckRecordLine(report, 1765772411, "1.0.0");
+  const auto record = ParseCheckRecord(line + "\r");
+  ASSERT_TRUE(record.has_value()) << line;
+  EXPECT_EQ(record->when, "2025-12-15T04:20:11Z");
+  EXPECT_EQ(record->version, "1.0.0");
+  EXPECT_EQ(record->files, 10000u);
+  EXPECT_EQ(record->changed, 1u);
+  EXPECT_EQ(record->missing, 1u);
+  EXPECT_EQ(record->unreadable, 0u);
+  EXPECT_EQ(record->added, 3u);
+  CheckReport one;
+  one.unchanged = 1;
+  EXPECT_EQ(ParseCheckRecord(CheckRecordLine(one, 0, "1.0.0"))->files, 1u);
+  for (const char* other : {"# Checked by hand", "# a comment", "# Checked 2026 by Provendex 1: 2 files, x changed",
+                            "900150983cd24fb0d6963f7d28e17f72  # Checked"}) {
+    EXPECT_FALSE(ParseCheckRecord(other)) << other;
+  }
+  const std::string list = "# Checked 2026-01-01T00:00:00Z by Provendex 1.0.0: 1 file, 0 changed, 0 missing, 0 unreadable, 0 new\r\n"
+                           "900150983cd24fb0d6963f7d28e17f72 : 12/15/26 01:52:44 : a\r\n" + kRecord + "\r\n";
+  const auto records = CheckRecordsIn(list);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].when, "2026-01-01T00:00:00Z");
+  EXPECT_EQ(records[1].changed, 1u);
+}
+
+TEST(RunReportPage, NamesAreShownAsTextWhateverTheirBytes) {
+  RunFacts facts;
+  facts.listShown = "<b>photos.md5";
+  facts.verdict = "2 files checked: 1 changed";
+  facts.problems.push_back({"CHANGED", "<script>alert(1)</script>\xff.jpg", "aa", "bb", "", "", ""});
+  const std::string html = RunReportHtml(facts);
+  EXPECT_EQ(html.find("<script>"), std::string::npos);
+  EXPECT_EQ(html.find("<b>photos"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;\\xFF.jpg"), std::string::npos) << html;
+}
+
+TEST(ReportMail, OnlyOnePlainAddressIsTaken) {
+  for (const char* good : {"me@example.org", "a.b+c@mail.example.org", "x_y@localhost"}) {
+    EXPECT_TRUE(IsPlainMailAddress(good)) << good;
+  }
+  for (const char* bad : {"", "me", "@example.org", "me@", "-t@example.org", "me@example.org\nBcc: x@y.z",
+                          "a@b@c", "me @example.org", "me@exa mple.org", "a,b@c.d", "<me@example.org>",
+                          "me@.example.org", "me@example..org", "\"q\"@example.org"}) {
+    EXPECT_FALSE(IsPlainMailAddress(bad)) << bad;
+  }
+}
+
+TEST(ReportMail, AHeaderCannotBeBrokenIntoTwo) {
+  const std::string message =
+      MailMessage({"me@example.org", "a.md5\nBcc: other@example.org", "text", "x\".html", "<p>"}, "B");
+  EXPECT_EQ(message.find("\nBcc:"), std::string::npos) << message;
+  EXPECT_NE(message.find("Subject: =?UTF-8?B?"), std::string::npos);
+  EXPECT_NE(message.find("filename=\"x_.html\""), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace provendex::testing
