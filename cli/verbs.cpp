@@ -1,5 +1,6 @@
 #include "verbs.h"
 
+#include "bag_verbs.h"
 #include "verb_export.h"
 
 namespace provendex::cli {
@@ -9,6 +10,7 @@ VerbMain FindVerb(std::string_view word) {
   if (word == "check") return CheckVerb;
   if (word == "diff") return DiffVerb;
   if (word == "export") return ExportVerb;
+  if (word == "bag") return BagVerb;
   return nullptr;
 }
 
