@@ -11,10 +11,10 @@ namespace provendex::cli {
 // a bagit.txt itself.
 bool NamesBag(const std::string& operand);
 
-// Checks the bag and prints its findings as check prints a list's; returns
-// the exit status: 0 valid, 1 not valid or not complete, 2 not a bag or not
-// readable.
-int CheckBagOperand(const std::string& operand, bool json);
+// Checks the bag and prints its findings as check prints a list's (with
+// `all`, the files unchanged as OK lines too); returns the exit status: 0
+// valid, 1 not valid or not complete, 2 not a bag or not readable.
+int CheckBagOperand(const std::string& operand, bool json, bool all);
 
 int BagVerb(const std::vector<std::string>& arguments);
 

@@ -236,7 +236,7 @@ int CheckVerb(const std::vector<std::string>& arguments) {
       continue;
     }
     // A folder that holds bagit.txt is a bag, checked by its own rules.
-    const int checkedStatus = NamesBag(list) ? CheckBagOperand(list, options.json) : CheckList(session, list, options);
+    const int checkedStatus = NamesBag(list) ? CheckBagOperand(list, options.json, options.all) : CheckList(session, list, options);
     status = std::max(status, checkedStatus);
   }
   return status;

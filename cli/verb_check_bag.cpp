@@ -23,12 +23,13 @@ const char* TagOf(BagFindingKind kind) {
     case BagFindingKind::Unreadable: return "UNREADABLE";
     case BagFindingKind::NotFetched: return "NOT-FETCHED";
     case BagFindingKind::Bag: return "BAG";
+    case BagFindingKind::Unchanged: return "OK";
   }
   return "?";
 }
 
-JsonObject JsonOf(const BagCheckReport& report) {
-  std::vector<std::string> changed, missing, unreadable, added, notFetched, bagErrors;
+JsonObject JsonOf(const BagCheckReport& report, bool all) {
+  std::vector<std::string> ok, changed, missing, unreadable, added, notFetched, bagErrors;
   for (const BagFinding& finding : report.findings) {
     switch (finding.kind) {
       case BagFindingKind::Changed: changed.push_back(finding.path); break;
@@ -37,14 +38,16 @@ JsonObject JsonOf(const BagCheckReport& report) {
       case BagFindingKind::New: added.push_back(finding.path); break;
       case BagFindingKind::NotFetched: notFetched.push_back(finding.path); break;
       case BagFindingKind::Bag: bagErrors.push_back(finding.path); break;
+      case BagFindingKind::Unchanged: ok.push_back(finding.path); break;
     }
   }
   JsonObject object;
   object.Add("bag", report.folder)
       .Add("version", report.version)
       .AddRaw("valid", report.Valid() ? "true" : "false")
-      .Add("files", report.payloadFiles)
-      .Add("changed", changed)
+      .Add("files", report.payloadFiles);
+  if (all) object.Add("ok", ok);
+  object.Add("changed", changed)
       .Add("missing", missing)
       .Add("unreadable", unreadable)
       .Add("new", added)
@@ -66,8 +69,10 @@ bool NamesBag(const std::string& operand) {
   return operand.substr(slash == std::string::npos ? 0 : slash + 1) == "bagit.txt";
 }
 
-int CheckBagOperand(const std::string& operand, bool json) {
-  const BagCheckReport report = CheckBag(operand);
+int CheckBagOperand(const std::string& operand, bool json, bool all) {
+  BagCheckOptions options;
+  options.keepUnchanged = all;
+  const BagCheckReport report = CheckBag(operand, options);
   if (!report.isBag) {
     std::fprintf(stderr, "provendex-cli: %s\n", report.failure.c_str());
     if (json) {
@@ -78,7 +83,7 @@ int CheckBagOperand(const std::string& operand, bool json) {
     return kVerbFailed;
   }
   if (json) {
-    WriteToStandardOutput(JsonOf(report).Text() + "\n");
+    WriteToStandardOutput(JsonOf(report, all).Text() + "\n");
   } else {
     for (const BagFinding& finding : report.findings) PrintTagged(TagOf(finding.kind), finding.path);
   }

@@ -60,7 +60,7 @@ bool LeftBySystem(const std::string& path) {
 
 class BagChecker {
  public:
-  BagChecker(BagCheckReport& report) : report_(report) {}
+  BagChecker(BagCheckReport& report, const BagCheckOptions& options) : report_(report), options_(options) {}
 
   void Run(const std::string& given) {
     if (!FindBag(given)) return;
@@ -375,7 +375,11 @@ class BagChecker {
         if (!changedIn.empty()) changedIn += ", ";
         changedIn += manifests_[m].name;
       }
-      if (!changedIn.empty()) Finding(BagFindingKind::Changed, path, "differs from " + changedIn);
+      if (!changedIn.empty()) {
+        Finding(BagFindingKind::Changed, path, "differs from " + changedIn);
+      } else if (options_.keepUnchanged) {
+        Finding(BagFindingKind::Unchanged, path);
+      }
     }
   }
 
@@ -396,6 +400,7 @@ class BagChecker {
   }
 
   BagCheckReport& report_;
+  const BagCheckOptions& options_;
   std::string folder_;
   std::string bagReal_;
   BagDeclaration declaration_;
@@ -415,10 +420,15 @@ std::uint64_t BagCheckReport::CountOf(BagFindingKind kind) const {
       std::count_if(findings.begin(), findings.end(), [kind](const BagFinding& f) { return f.kind == kind; }));
 }
 
-BagCheckReport CheckBag(const std::string& bag) {
+bool BagCheckReport::Valid() const {
+  return isBag && std::all_of(findings.begin(), findings.end(),
+                              [](const BagFinding& f) { return f.kind == BagFindingKind::Unchanged; });
+}
+
+BagCheckReport CheckBag(const std::string& bag, const BagCheckOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   BagCheckReport report;
-  BagChecker(report).Run(bag);
+  BagChecker(report, options).Run(bag);
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;
 }

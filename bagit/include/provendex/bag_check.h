@@ -19,6 +19,7 @@ enum class BagFindingKind {
   Unreadable,  // it is there and cannot be read
   NotFetched,  // missing, and fetch.txt says where it is to come from
   Bag,         // a fault of the bag itself: its tag files, a listed path
+  Unchanged,   // every digest matches (only with keepUnchanged)
 };
 
 struct BagFinding {
@@ -41,12 +42,17 @@ struct BagCheckReport {
   std::uint64_t bytesRead = 0;
   double seconds = 0;
 
-  bool Valid() const { return isBag && findings.empty(); }
+  bool Valid() const;
   std::uint64_t CountOf(BagFindingKind kind) const;
 };
 
+struct BagCheckOptions {
+  // Every file whose digests all match gets an Unchanged finding too.
+  bool keepUnchanged = false;
+};
+
 // Checks the bag in `bag`, a folder holding bagit.txt or that file's path.
-BagCheckReport CheckBag(const std::string& bag);
+BagCheckReport CheckBag(const std::string& bag, const BagCheckOptions& options = {});
 
 // "valid bag, 1,204 files, 3.1 GB, 2 warnings", or "not valid: 1 changed,
 // 1 not listed, 1 bag error"; `sizeText` is the payload's size as the front
