@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "manifest_entries.h"
 #include "names_alike.h"
 #include "payload_walk.h"
 #include "provendex/bag_lines.h"
@@ -24,18 +25,39 @@
 namespace provendex {
 namespace {
 
-// One manifest file: its kind and whether it lists payload or tag files.
+// One manifest file: its kind, whether it lists payload or tag files, and
+// its lines once read.
 struct Manifest {
   std::string name;  // "manifest-sha256.txt"
   DigestAlgorithm kind;
   bool payload;
+  ManifestEntries entries;
 };
 
-// What the manifests say of one path.
-struct Listed {
-  bool payload = false;  // listed in a payload manifest (else in a tag manifest)
-  std::vector<std::pair<std::size_t, std::string>> expected;  // manifest index, digest
+// Files digested together: enough to keep every core busy, few enough that
+// their paths and results take little memory whatever the bag's size.
+constexpr std::size_t kFilesPerBatch = 4096;
+
+// What the manifests expect of one file being digested.
+struct Expected {
+  std::string path;                                        // relative to the bag
+  std::vector<std::pair<std::size_t, std::string>> digests;  // manifest, hexadecimal digest
 };
+
+std::string HexOf(std::string_view bytes) {
+  return DigestText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+bool HexToBytes(std::string_view hex, std::string& bytes) {
+  bytes.clear();
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const auto value = [](char c) {
+      return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    };
+    bytes.push_back(static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1])));
+  }
+  return true;
+}
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -74,15 +96,11 @@ class BagChecker {
       Fault(problem.path + " " + problem.reason);
       notDigestible_.insert(problem.path);
     }
-    for (const PayloadFile& file : walk.files) {
-      report_.payloadBytes += file.size;
-      onDisk_.insert(file.path);
-    }
+    for (const PayloadFile& file : walk.files) report_.payloadBytes += file.size;
     report_.payloadFiles = walk.files.size();
     CheckBagInfo();
-    WarnAboutNames();
-    CompareListingsWithPayload(walk);
-    DigestAndCompare();
+    WarnAboutNames(walk);
+    CompareEveryPath(walk);
     Sort();
   }
 
@@ -164,7 +182,7 @@ class BagChecker {
         Fault(name + ": " + std::string(AlgorithmDisplayName(*kind)) + " cannot be computed here: " + reason);
         continue;
       }
-      manifests_.push_back({name, *kind, payload});
+      manifests_.push_back({name, *kind, payload, ManifestEntries(AlgorithmDigestSize(*kind))});
     }
     if (std::none_of(manifests_.begin(), manifests_.end(), [](const Manifest& m) { return m.payload; })) {
       Fault("no payload manifest (manifest-ALG.txt) of a known digest kind");
@@ -174,8 +192,8 @@ class BagChecker {
   // The lines of the tag file `name`, decoded; none (and a fault) when it
   // cannot be read or does not decode.
   std::optional<std::vector<std::string>> TagLines(const std::string& name) {
-    std::string bytes, text, error;
-    if (!ReadTagFileBytes(Path(name), bytes, error) || !DecodeTagFile(bytes, declaration_.encoding, text, error)) {
+    std::string text, error;
+    if (!ReadTagFileBytes(Path(name), text, error) || !DecodeTagFile(text, declaration_.encoding, error)) {
       Fault(name + " cannot be read: " + error);
       return std::nullopt;
     }
@@ -192,46 +210,43 @@ class BagChecker {
   }
 
   void ReadManifests() {
-    for (std::size_t m = 0; m < manifests_.size(); ++m) {
-      const Manifest& manifest = manifests_[m];
-      const auto lines = TagLines(manifest.name);
-      if (!lines) continue;
+    for (Manifest& manifest : manifests_) {
+      std::string text, error;
+      if (!ReadTagFileBytes(Path(manifest.name), text, error) ||
+          !DecodeTagFile(text, declaration_.encoding, error)) {
+        Fault(manifest.name + " cannot be read: " + error);
+        continue;
+      }
       const std::size_t hexLength = AlgorithmHexLength(manifest.kind);
-      std::map<std::string, std::string> seen;  // this manifest's paths and digests
-      for (std::size_t i = 0; i < lines->size(); ++i) {
-        const std::string& line = (*lines)[i];
-        const std::string where = manifest.name + " line " + std::to_string(i + 1);
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+      std::uint32_t lineNumber = 0;
+      std::string digestBytes;
+      ForEachTagLine(text, [&](std::string_view line) {
+        ++lineNumber;
+        const std::string where = manifest.name + " line " + std::to_string(lineNumber);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) return;
         std::optional<ManifestLine> parsed = ParseManifestLine(line);
-        if (!parsed) {
-          Fault(where + ": not a digest and a path");
-          continue;
-        }
+        if (!parsed) return Fault(where + ": not a digest and a path");
         if (!IsHexDigest(parsed->digest, hexLength)) {
-          Fault(where + ": the digest is not " + std::to_string(hexLength) + " hexadecimal digits");
-          continue;
+          return Fault(where + ": the digest is not " + std::to_string(hexLength) + " hexadecimal digits");
         }
         if (parsed->binaryMarker) Warn(where + ": the path " + parsed->path + " bears md5sum's binary marker *");
         if (std::string fault = PathFault(where, parsed->path, manifest.payload); !fault.empty()) {
-          Fault(std::move(fault));
-          continue;
+          return Fault(std::move(fault));
         }
-        const std::string digest = Lower(parsed->digest);
-        const auto [previous, first] = seen.emplace(parsed->path, digest);
-        if (!first) {
-          if (previous->second != digest) {
-            Fault(where + ": " + parsed->path + " is listed again with another digest");
-          } else if (Version10()) {
-            Fault(where + ": " + parsed->path + " is listed twice");
-          } else {
-            Warn(where + ": " + parsed->path + " is listed twice");
-          }
-          continue;
+        HexToBytes(parsed->digest, digestBytes);
+        manifest.entries.Add(parsed->path, digestBytes, lineNumber);
+      });
+      std::string().swap(text);
+      manifest.entries.SortAndDropRepeats([&](std::string_view path, std::uint32_t line, bool sameDigest) {
+        const std::string where = manifest.name + " line " + std::to_string(line) + ": " + std::string(path);
+        if (!sameDigest) {
+          Fault(where + " is listed again with another digest");
+        } else if (Version10()) {
+          Fault(where + " is listed twice");
+        } else {
+          Warn(where + " is listed twice");
         }
-        Listed& listed = listed_[parsed->path];
-        listed.payload = listed.payload || manifest.payload;
-        listed.expected.emplace_back(m, digest);
-      }
+      });
     }
   }
 
@@ -299,46 +314,65 @@ class BagChecker {
     }
   }
 
-  void WarnAboutNames() {
-    std::vector<std::string> names(onDisk_.begin(), onDisk_.end());
-    for (const auto& [path, listed] : listed_) {
-      if (!onDisk_.contains(path)) names.push_back(path);
+  void WarnAboutNames(const PayloadWalk& walk) {
+    std::vector<std::string_view> names;
+    for (const PayloadFile& file : walk.files) names.push_back(file.path);
+    for (const Manifest& manifest : manifests_) {
+      for (std::size_t i = 0; i < manifest.entries.Size(); ++i) names.push_back(manifest.entries.Path(i));
     }
     for (const auto& [first, second] : NamesAlike(names)) {
       Warn(first + " and " + second + " differ only in letter case or Unicode normalization form");
     }
-    for (const std::string& name : names) {
-      if (LeftBySystem(name)) Warn(name + " is a file a system leaves behind");
+    std::set<std::string_view> told;
+    for (const std::string_view name : names) {
+      if (LeftBySystem(std::string(name)) && told.insert(name).second) {
+        Warn(std::string(name) + " is a file a system leaves behind");
+      }
     }
   }
 
-  void CompareListingsWithPayload(const PayloadWalk& walk) {
-    std::vector<std::size_t> payloadManifests;
-    for (std::size_t m = 0; m < manifests_.size(); ++m) {
-      if (manifests_[m].payload) payloadManifests.push_back(m);
-    }
-    for (const PayloadFile& file : walk.files) {
-      const auto listed = listed_.find(file.path);
-      if (listed == listed_.end() || !listed->second.payload) {
-        Finding(BagFindingKind::New, file.path);
+  // Every path that a manifest lists or the payload holds, once each, in
+  // order: the manifests' sorted entries and the walk merged.
+  void CompareEveryPath(const PayloadWalk& walk) {
+    std::vector<std::size_t> cursor(manifests_.size(), 0);
+    std::size_t onDisk = 0;
+    std::vector<Expected> batch;
+    for (;;) {
+      std::optional<std::string_view> next;
+      if (onDisk < walk.files.size()) next = walk.files[onDisk].path;
+      for (std::size_t m = 0; m < manifests_.size(); ++m) {
+        if (cursor[m] >= manifests_[m].entries.Size()) continue;
+        const std::string_view path = manifests_[m].entries.Path(cursor[m]);
+        if (!next || path < *next) next = path;
+      }
+      if (!next) break;
+      const std::string path(*next);
+      Expected expected{path, {}};
+      bool payloadListed = false;
+      for (std::size_t m = 0; m < manifests_.size(); ++m) {
+        if (cursor[m] >= manifests_[m].entries.Size() || manifests_[m].entries.Path(cursor[m]) != path) continue;
+        expected.digests.emplace_back(m, HexOf(manifests_[m].entries.Digest(cursor[m])));
+        payloadListed = payloadListed || manifests_[m].payload;
+        ++cursor[m];
+      }
+      const bool found = onDisk < walk.files.size() && walk.files[onDisk].path == path;
+      if (found) ++onDisk;
+      if (found && !payloadListed) {
+        Finding(BagFindingKind::New, path);
         continue;
       }
-      for (const std::size_t m : payloadManifests) {
-        const auto& expected = listed->second.expected;
-        if (std::none_of(expected.begin(), expected.end(), [m](const auto& e) { return e.first == m; })) {
-          Fault(file.path + " is not listed in " + manifests_[m].name);
+      if (found) {
+        for (std::size_t m = 0; m < manifests_.size(); ++m) {
+          if (!manifests_[m].payload) continue;
+          const auto& digests = expected.digests;
+          if (std::none_of(digests.begin(), digests.end(), [m](const auto& d) { return d.first == m; })) {
+            Fault(path + " is not listed in " + manifests_[m].name);
+          }
         }
       }
-    }
-  }
-
-  void DigestAndCompare() {
-    std::vector<MultiKindJob> jobs;
-    std::vector<const std::string*> jobPaths;
-    for (const auto& [path, listed] : listed_) {
       if (notDigestible_.contains(path)) continue;
-      bool present = onDisk_.contains(path);
-      if (!listed.payload) {
+      bool present = found;
+      if (!payloadListed) {
         struct stat info {};
         present = ::lstat(Path(path).c_str(), &info) == 0;
         if (present && !StaysInsideBag(bagReal(), folder_, path)) {
@@ -350,25 +384,32 @@ class BagChecker {
         Finding(toFetch_.contains(path) ? BagFindingKind::NotFetched : BagFindingKind::Missing, path);
         continue;
       }
-      MultiKindJob job;
-      job.path = Path(path);
-      for (const auto& [m, digest] : listed.expected) job.kinds.push_back(manifests_[m].kind);
-      std::sort(job.kinds.begin(), job.kinds.end());
-      job.kinds.erase(std::unique(job.kinds.begin(), job.kinds.end()), job.kinds.end());
-      jobs.push_back(std::move(job));
-      jobPaths.push_back(&path);
+      batch.push_back(std::move(expected));
+      if (batch.size() == kFilesPerBatch) DigestAndCompare(batch);
+    }
+    DigestAndCompare(batch);
+  }
+
+  // Digests the files of `batch` in every kind their manifests hold, and
+  // empties it.
+  void DigestAndCompare(std::vector<Expected>& batch) {
+    std::vector<MultiKindJob> jobs(batch.size());
+    for (std::size_t j = 0; j < batch.size(); ++j) {
+      jobs[j].path = Path(batch[j].path);
+      for (const auto& [m, digest] : batch[j].digests) jobs[j].kinds.push_back(manifests_[m].kind);
+      std::sort(jobs[j].kinds.begin(), jobs[j].kinds.end());
+      jobs[j].kinds.erase(std::unique(jobs[j].kinds.begin(), jobs[j].kinds.end()), jobs[j].kinds.end());
     }
     DigestEveryKind(jobs);
     for (std::size_t j = 0; j < jobs.size(); ++j) {
       const MultiKindJob& job = jobs[j];
-      const std::string& path = *jobPaths[j];
       report_.bytesRead += job.bytes;
       if (!job.opened) {
-        Finding(BagFindingKind::Unreadable, path, DigestErrorText(job.errorNumber));
+        Finding(BagFindingKind::Unreadable, batch[j].path, DigestErrorText(job.errorNumber));
         continue;
       }
       std::string changedIn;
-      for (const auto& [m, digest] : listed_[path].expected) {
+      for (const auto& [m, digest] : batch[j].digests) {
         const std::size_t k = static_cast<std::size_t>(
             std::find(job.kinds.begin(), job.kinds.end(), manifests_[m].kind) - job.kinds.begin());
         if (job.digests[k] == digest) continue;
@@ -376,11 +417,12 @@ class BagChecker {
         changedIn += manifests_[m].name;
       }
       if (!changedIn.empty()) {
-        Finding(BagFindingKind::Changed, path, "differs from " + changedIn);
+        Finding(BagFindingKind::Changed, batch[j].path, "differs from " + changedIn);
       } else if (options_.keepUnchanged) {
-        Finding(BagFindingKind::Unchanged, path);
+        Finding(BagFindingKind::Unchanged, batch[j].path);
       }
     }
+    batch.clear();
   }
 
   const std::string& bagReal() {
@@ -405,8 +447,6 @@ class BagChecker {
   std::string bagReal_;
   BagDeclaration declaration_;
   std::vector<Manifest> manifests_;
-  std::map<std::string, Listed> listed_;
-  std::set<std::string> onDisk_;
   std::set<std::string> notDigestible_;
   std::set<std::string> toFetch_;
   std::vector<BagFinding> faults_;

@@ -4,13 +4,24 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
-#include <map>
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 namespace provendex {
 namespace {
 
 // The case-folded NFC form as UTF-16, empty when `name` is no valid UTF-8.
 std::u16string FoldedKey(const std::string& name) {
+  // Most names are ASCII, whose folded form is their lower case: no need
+  // of the normalizer.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::u16string key(name.size(), u'\0');
+    std::transform(name.begin(), name.end(), key.begin(), [](char c) {
+      return static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    });
+    return key;
+  }
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
   u_strFromUTF8(nullptr, 0, &length, name.data(), static_cast<int32_t>(name.size()), &status);
@@ -47,14 +58,25 @@ std::u16string FoldedKey(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> NamesAlike(const std::vector<std::string>& names) {
-  std::map<std::u16string, std::string> firstOfKey;
+std::vector<std::pair<std::string, std::string>> NamesAlike(const std::vector<std::string_view>& names) {
+  std::unordered_multimap<std::size_t, std::string_view> namesOfHash;
   std::vector<std::pair<std::string, std::string>> alike;
-  for (const std::string& name : names) {
-    std::u16string key = FoldedKey(name);
+  const std::hash<std::u16string> hash;
+  for (const std::string_view name : names) {
+    const std::u16string key = FoldedKey(std::string(name));
     if (key.empty()) continue;
-    const auto [found, inserted] = firstOfKey.emplace(std::move(key), name);
-    if (!inserted && found->second != name) alike.emplace_back(found->second, name);
+    const std::size_t keyHash = hash(key);
+    bool seen = false;
+    const auto [first, last] = namesOfHash.equal_range(keyHash);
+    for (auto other = first; other != last && !seen; ++other) {
+      if (other->second == name) {
+        seen = true;
+      } else if (FoldedKey(std::string(other->second)) == key) {
+        alike.emplace_back(other->second, name);
+        seen = true;
+      }
+    }
+    if (!seen) namesOfHash.emplace(keyHash, name);
   }
   return alike;
 }

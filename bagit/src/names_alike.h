@@ -3,13 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace provendex {
 
 // Every pair of distinct names in `names` whose case-folded NFC forms are
-// equal. Names that are no valid UTF-8 are compared byte for byte only.
-std::vector<std::pair<std::string, std::string>> NamesAlike(const std::vector<std::string>& names);
+// equal. Names that are no valid UTF-8 are compared byte for byte only. The
+// folded forms are held as hashes, so that millions of names take little
+// memory; names whose hashes meet are compared whole.
+std::vector<std::pair<std::string, std::string>> NamesAlike(const std::vector<std::string_view>& names);
 
 }  // namespace provendex

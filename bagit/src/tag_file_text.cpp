@@ -37,18 +37,15 @@ class Converter {
 
 }  // namespace
 
-bool DecodeTagFile(std::string_view bytes, const std::string& encoding, std::string& text, std::string& error) {
-  if (IsUtf8Name(encoding)) {
-    text.assign(bytes);
-    return true;
-  }
+bool DecodeTagFile(std::string& bytes, const std::string& encoding, std::string& error) {
+  if (IsUtf8Name(encoding)) return true;
   Converter converter(encoding);
   if (!converter.Open()) {
     error = "the encoding " + encoding + " is not known";
     return false;
   }
-  text.clear();
-  std::string input(bytes);
+  std::string text;
+  std::string& input = bytes;
   char* in = input.data();
   std::size_t inLeft = input.size();
   char chunk[16384];
@@ -68,22 +65,27 @@ bool DecodeTagFile(std::string_view bytes, const std::string& encoding, std::str
   std::size_t outLeft = sizeof chunk;
   iconv(converter.get(), nullptr, nullptr, &out, &outLeft);
   text.append(chunk, static_cast<std::size_t>(out - chunk));
+  bytes.swap(text);
   return true;
 }
 
-std::vector<std::string> SplitTagLines(std::string_view text) {
-  std::vector<std::string> lines;
+void ForEachTagLine(std::string_view text, const std::function<void(std::string_view)>& each) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
+      each(text.substr(start));
       break;
     }
-    lines.emplace_back(text.substr(start, end - start));
+    each(text.substr(start, end - start));
     start = end + 1;
     if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
+}
+
+std::vector<std::string> SplitTagLines(std::string_view text) {
+  std::vector<std::string> lines;
+  ForEachTagLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
