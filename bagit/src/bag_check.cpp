@@ -283,7 +283,8 @@ class BagChecker {
   bool CheckDataFolder() {
     struct stat info {};
     if (::lstat(Path("data").c_str(), &info) != 0) {
-      Fault("the bag has no data folder");
+      // A bag whose payload is all still to be fetched has none yet.
+      if (toFetch_.empty()) Fault("the bag has no data folder");
       return false;
     }
     if (!S_ISDIR(info.st_mode)) {

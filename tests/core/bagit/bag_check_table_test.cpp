@@ -72,6 +72,33 @@ class BagCheckTable : public BagTest {
 std::vector<BagCase> Cases() {
   return {
       {"valid", [](const Bag& b) { b.Standard(kTwoFiles); }, 0, "", "valid bag, 2 files, 10 bytes"},
+      // The layouts of the format's own examples: a basic bag with an MD5
+      // manifest alone and one blank between digest and path, and a bag
+      // whose payload is all still to be fetched (lengths unknown, "-").
+      {"the basic bag of the examples",
+       [](const Bag& b) {
+         b.File("data/27613-h/images/q172.png", "\x89PNG");
+         b.File("data/27613-h/images/q172.txt", "q172");
+         b.File("bagit.txt", kDeclaration);
+         std::string manifest;
+         for (const char* path : {"data/27613-h/images/q172.png", "data/27613-h/images/q172.txt"}) {
+           manifest += b.Line("md5sum", path).substr(0, 32) + " " + path + "\n";
+         }
+         b.File("manifest-md5.txt", manifest);
+       },
+       0, "", "valid bag, 2 files, 8 bytes"},
+      {"the bag of the examples whose payload is to be fetched",
+       [](const Bag& b) {
+         b.File("bagit.txt", kDeclaration);
+         b.File("manifest-md5.txt",
+                "49afbd86a1ca9f34b677a3f09655eae9 data/27613-h/images/q172.png\n"
+                "408ad21d50cef31da4df6d9ed81b01a7 data/27613-h/images/q172.txt\n");
+         b.File("fetch.txt",
+                "https://example.com/data/27613-h/images/q172.png - data/27613-h/images/q172.png\n"
+                "https://example.com/data/27613-h/images/q172.txt - data/27613-h/images/q172.txt\n");
+       },
+       1, "NOT-FETCHED data/27613-h/images/q172.png\nNOT-FETCHED data/27613-h/images/q172.txt\n",
+       "not valid: 2 not yet fetched"},
       {"changed",
        [](const Bag& b) {
          b.Standard(kTwoFiles);
@@ -319,6 +346,34 @@ TEST_F(BagCheckTable, EveryRuleGivesItsStatusAndFindings) {
     EXPECT_EQ(run.out, c.out) << run.err;
     EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
   }
+}
+
+}  // namespace
+}  // namespace provendex::testing
+
+namespace provendex::testing {
+namespace {
+
+// Under strace: a manifest line naming a file outside the bag, and a link in
+// the payload to it, make no open of that file.
+TEST_F(BagCheckTable, NoFileOutsideTheBagIsOpened) {
+  const Bag bag{At("bag")};
+  bag.Standard(kTwoFiles);
+  Write("outside.txt", "alpha\n");
+  const std::string digest = bag.Line("sha256sum", "data/a.txt").substr(0, 64);
+  bag.File("manifest-sha256.txt", bag.Line("sha256sum", "data/a.txt") + bag.Line("sha256sum", "data/sub/b.bin") +
+                                      digest + "  data/../../outside.txt\n" + digest + "  " + At("outside.txt") +
+                                      "\n");
+  ASSERT_EQ(::symlink(At("outside.txt").c_str(), At("bag/data/link").c_str()), 0);
+  const std::string trace = At("trace");
+  const std::string command = "strace -f -qq -e trace=open,openat,openat2 -o " + Quoted(trace) + " " +
+                              Quoted(PROVENDEX_CLI_PATH) + " check " + Quoted(bag.dir) + " >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const std::string opens = ReadBytes(trace);
+  EXPECT_NE(opens.find("data/a.txt"), std::string::npos) << "the trace holds the opens: " << opens.substr(0, 400);
+  EXPECT_EQ(opens.find("outside.txt"), std::string::npos) << opens;
 }
 
 }  // namespace
