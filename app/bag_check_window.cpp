@@ -13,19 +13,6 @@
 namespace provendex {
 namespace {
 
-const char* WordOf(BagFindingKind kind) {
-  switch (kind) {
-    case BagFindingKind::Changed: return "CHANGED";
-    case BagFindingKind::Missing: return "MISSING";
-    case BagFindingKind::New: return "NEW";
-    case BagFindingKind::Unreadable: return "UNREADABLE";
-    case BagFindingKind::NotFetched: return "NOT-FETCHED";
-    case BagFindingKind::Bag: return "BAG";
-    case BagFindingKind::Unchanged: return "OK";
-  }
-  return "?";
-}
-
 QString FromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
 }  // namespace
@@ -52,7 +39,7 @@ BagCheckWindow::~BagCheckWindow() {
 }
 
 QString BagCheckWindow::LineOf(const BagFinding& finding) {
-  return QString::fromLatin1(WordOf(finding.kind)) + QLatin1Char(' ') + FromBytes(finding.path);
+  return QString::fromLatin1(BagFindingWord(finding.kind)) + QLatin1Char(' ') + FromBytes(finding.path);
 }
 
 QString BagCheckWindow::NotesOf(const BagCheckReport& report) {

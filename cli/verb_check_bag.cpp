@@ -15,19 +15,6 @@
 namespace provendex::cli {
 namespace {
 
-const char* TagOf(BagFindingKind kind) {
-  switch (kind) {
-    case BagFindingKind::Changed: return "CHANGED";
-    case BagFindingKind::Missing: return "MISSING";
-    case BagFindingKind::New: return "NEW";
-    case BagFindingKind::Unreadable: return "UNREADABLE";
-    case BagFindingKind::NotFetched: return "NOT-FETCHED";
-    case BagFindingKind::Bag: return "BAG";
-    case BagFindingKind::Unchanged: return "OK";
-  }
-  return "?";
-}
-
 JsonObject JsonOf(const BagCheckReport& report, bool all) {
   std::vector<std::string> ok, changed, missing, unreadable, added, notFetched, bagErrors;
   for (const BagFinding& finding : report.findings) {
@@ -85,7 +72,7 @@ int CheckBagOperand(const std::string& operand, bool json, bool all) {
   if (json) {
     WriteToStandardOutput(JsonOf(report, all).Text() + "\n");
   } else {
-    for (const BagFinding& finding : report.findings) PrintTagged(TagOf(finding.kind), finding.path);
+    for (const BagFinding& finding : report.findings) PrintTagged(BagFindingWord(finding.kind), finding.path);
   }
   FlushStandardOutput();
   for (const BagFinding& finding : report.findings) {

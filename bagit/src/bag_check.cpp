@@ -12,6 +12,7 @@
 #include <set>
 
 #include "manifest_entries.h"
+#include "manifest_names.h"
 #include "names_alike.h"
 #include "payload_walk.h"
 #include "provendex/bag_lines.h"
@@ -57,17 +58,6 @@ bool HexToBytes(std::string_view hex, std::string& bytes) {
     bytes.push_back(static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1])));
   }
   return true;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::optional<DigestAlgorithm> ManifestKind(const std::string& kindName) {
-  // "blake2b512" is how some makers spell the 512-bit BLAKE2b.
-  if (Lower(kindName) == "blake2b512") return DigestAlgorithm::Blake2b512;
-  return ParseDigestAlgorithm(kindName);
 }
 
 std::string BaseName(const std::string& path) {
@@ -167,10 +157,10 @@ class BagChecker {
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-      const bool payload = name.starts_with("manifest-");
-      if ((!payload && !name.starts_with("tagmanifest-")) || !name.ends_with(".txt")) continue;
-      const std::size_t start = name.find('-') + 1;
-      const std::string kindName = name.substr(start, name.size() - 4 - start);
+      const std::optional<ManifestFileName> manifestName = ParseManifestFileName(name);
+      if (!manifestName) continue;
+      const bool payload = manifestName->payload;
+      const std::string& kindName = manifestName->kindName;
       const std::optional<DigestAlgorithm> kind = ManifestKind(kindName);
       if (!kind) {
         Warn(name + ": the digest kind " + kindName + " is not known (" + KnownDigestAlgorithmNames() +
@@ -455,6 +445,19 @@ class BagChecker {
 };
 
 }  // namespace
+
+std::string_view BagFindingWord(BagFindingKind kind) {
+  switch (kind) {
+    case BagFindingKind::Changed: return "CHANGED";
+    case BagFindingKind::Missing: return "MISSING";
+    case BagFindingKind::New: return "NEW";
+    case BagFindingKind::Unreadable: return "UNREADABLE";
+    case BagFindingKind::NotFetched: return "NOT-FETCHED";
+    case BagFindingKind::Bag: return "BAG";
+    case BagFindingKind::Unchanged: return "OK";
+  }
+  return "?";
+}
 
 std::uint64_t BagCheckReport::CountOf(BagFindingKind kind) const {
   return static_cast<std::uint64_t>(

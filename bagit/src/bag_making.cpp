@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 
+#include "manifest_names.h"
 #include "payload_walk.h"
 #include "provendex/bag_lines.h"
 #include "provendex/multi_kind_digests.h"
@@ -98,10 +99,6 @@ bool MovePayload(const std::string& folder, std::string& error) {
   return true;
 }
 
-std::string ManifestName(bool payload, DigestAlgorithm kind) {
-  return std::string(payload ? "manifest-" : "tagmanifest-") + std::string(AlgorithmCommandName(kind)) + ".txt";
-}
-
 // The payload's files digested in every kind; false (with the files that
 // could not be read) when one could not.
 bool DigestPayload(const std::string& folder, const std::vector<DigestAlgorithm>& kinds,
@@ -132,11 +129,25 @@ bool WriteManifests(const std::string& folder, const std::vector<DigestAlgorithm
   for (std::size_t k = 0; k < kinds.size(); ++k) {
     std::string text;
     for (std::size_t i = 0; i < jobs.size(); ++i) text += jobs[i].digests[k] + "  " + EncodeBagPath(relative[i]) + "\n";
-    const std::string name = ManifestName(true, kinds[k]);
+    const std::string name = ManifestFileNameOf(true, kinds[k]);
     if (!WriteWholeFile(folder + "/" + name, text, error)) return false;
     written[name] = std::move(text);
   }
   return true;
+}
+
+// The payload digested and its manifests written; `unreadableError` is the
+// error when a file of it could not be read (and nothing is written).
+bool WritePayloadManifests(const std::string& folder, const std::vector<DigestAlgorithm>& kinds,
+                           std::map<std::string, std::string>& written, BagMakingResult& result,
+                           const char* unreadableError) {
+  std::vector<MultiKindJob> jobs;
+  std::vector<std::string> relative;
+  if (!DigestPayload(folder, kinds, jobs, relative, result)) {
+    result.error = unreadableError;
+    return false;
+  }
+  return WriteManifests(folder, kinds, jobs, relative, written, result.error);
 }
 
 bool WriteTagManifests(const std::string& folder, const std::vector<DigestAlgorithm>& kinds,
@@ -147,7 +158,7 @@ bool WriteTagManifests(const std::string& folder, const std::vector<DigestAlgori
       text += DigestOfBytes(kind, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) + "  " +
               EncodeBagPath(name) + "\n";
     }
-    if (!WriteWholeFile(folder + "/" + ManifestName(false, kind), text, error)) return false;
+    if (!WriteWholeFile(folder + "/" + ManifestFileNameOf(false, kind), text, error)) return false;
   }
   return true;
 }
@@ -186,14 +197,11 @@ BagMakingResult MakeBag(const std::string& folder, const BagMakingOptions& optio
   if (!MovePayload(folder, result.error)) return result;
   const std::vector<DigestAlgorithm> kinds =
       UniqueKinds(options.kinds.empty() ? std::vector{DigestAlgorithm::Sha512, DigestAlgorithm::Sha256} : options.kinds);
-  std::vector<MultiKindJob> jobs;
-  std::vector<std::string> relative;
-  if (!DigestPayload(folder, kinds, jobs, relative, result)) {
-    result.error = "the bag is not declared: files of its payload cannot be read";
+  std::map<std::string, std::string> tagFiles;
+  if (!WritePayloadManifests(folder, kinds, tagFiles, result,
+                             "the bag is not declared: files of its payload cannot be read")) {
     return result;
   }
-  std::map<std::string, std::string> tagFiles;
-  if (!WriteManifests(folder, kinds, jobs, relative, tagFiles, result.error)) return result;
   std::string info = "Bag-Software-Agent: " + options.softwareAgent + "\nBagging-Date: " + options.date +
                      "\nPayload-Oxum: " + OxumOf(result) + "\n";
   for (const BagInfoField& field : options.info) info += field.label + ": " + field.value + "\n";
@@ -229,28 +237,22 @@ BagMakingResult UpdateBag(const std::string& folder, const BagMakingOptions& opt
   // The kinds of its manifests, unless others are asked for.
   std::vector<DigestAlgorithm> kinds = options.kinds, tagKinds, oldKinds;
   for (const std::string& name : *entries) {
-    const bool payload = name.starts_with("manifest-");
-    if ((!payload && !name.starts_with("tagmanifest-")) || !name.ends_with(".txt")) continue;
-    const std::size_t start = name.find('-') + 1;
-    const auto kind = ParseDigestAlgorithm(name.substr(start, name.size() - 4 - start));
-    if (!kind) continue;
-    (payload ? oldKinds : tagKinds).push_back(*kind);
+    const auto manifestName = ParseManifestFileName(name);
+    const auto kind = manifestName ? ManifestKind(manifestName->kindName) : std::nullopt;
+    if (kind) (manifestName->payload ? oldKinds : tagKinds).push_back(*kind);
   }
   if (kinds.empty()) kinds = oldKinds;
   if (kinds.empty()) kinds = {DigestAlgorithm::Sha512, DigestAlgorithm::Sha256};
   kinds = UniqueKinds(kinds);
   if (tagKinds.empty()) tagKinds = kinds;
-  std::vector<MultiKindJob> jobs;
-  std::vector<std::string> relative;
-  if (!DigestPayload(folder, kinds, jobs, relative, result)) {
-    result.error = "the manifests are left as they were: files of the payload cannot be read";
+  std::map<std::string, std::string> tagFiles;
+  if (!WritePayloadManifests(folder, kinds, tagFiles, result,
+                             "the manifests are left as they were: files of the payload cannot be read")) {
     return result;
   }
-  std::map<std::string, std::string> tagFiles;
-  if (!WriteManifests(folder, kinds, jobs, relative, tagFiles, result.error)) return result;
   for (const DigestAlgorithm kind : UniqueKinds(oldKinds)) {
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
-      ::unlink((folder + "/" + ManifestName(true, kind)).c_str());
+      ::unlink((folder + "/" + ManifestFileNameOf(true, kind)).c_str());
     }
   }
   // bag-info.txt keeps every line but Payload-Oxum, which is made anew.

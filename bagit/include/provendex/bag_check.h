@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace provendex {
@@ -21,6 +22,10 @@ enum class BagFindingKind {
   Bag,         // a fault of the bag itself: its tag files, a listed path
   Unchanged,   // every digest matches (only with keepUnchanged)
 };
+
+// The word a finding's line begins with: "CHANGED", "MISSING", "NEW",
+// "UNREADABLE", "NOT-FETCHED", "BAG", "OK".
+std::string_view BagFindingWord(BagFindingKind kind);
 
 struct BagFinding {
   BagFindingKind kind;
