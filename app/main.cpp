@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "about_form.h"
+#include "bag_check_command.h"
 #include "help_form.h"
 #include "main_form.h"
 #include "qt_front_end.h"
@@ -53,6 +54,7 @@ int RunProgram(int& argc, char** argv) {
     mainForm.SetStartUp([&splash] { splash.reset(); }, std::move(arguments), kSplashPauseMs);
     provendex::WindowMemory windowMemory(mainForm, provendex::WindowMemory::UserSettings());
     provendex::RecentListsMenu recentLists(mainForm, windowMemory);
+    provendex::BagCheckCommand bagCheck(mainForm);
 
     provendex::TerminationSignals terminationSignals(&mainForm);
     mainForm.show();

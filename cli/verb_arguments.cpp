@@ -44,6 +44,7 @@ VerbArguments ParseVerbArguments(const std::vector<std::string>& arguments,
         return parsed;
       }
       parsed.values[name] = argument.substr(equals + 1);
+      parsed.allValues[name].push_back(parsed.values[name]);
       continue;
     }
     if (!match->takesValue) {
@@ -55,6 +56,7 @@ VerbArguments ParseVerbArguments(const std::vector<std::string>& arguments,
       return parsed;
     }
     parsed.values[name] = arguments[++index];
+    parsed.allValues[name].push_back(parsed.values[name]);
   }
   return parsed;
 }

@@ -20,7 +20,8 @@ constexpr int kVerbFailed = 2;    // a list not opened or not written; bad argum
 
 struct VerbArguments {
   std::set<std::string> flags;                 // the flags given, by their long name
-  std::map<std::string, std::string> values;   // options that take a value
+  std::map<std::string, std::string> values;   // options that take a value: the last one given
+  std::map<std::string, std::vector<std::string>> allValues;  // every value, in order
   std::vector<std::string> operands;
   std::string error;                           // why the arguments are wrong; empty when right
   bool help = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bag_verbs.h"
 #include "check_run_log.h"
 #include "json_text.h"
 #include "standard_output.h"
@@ -242,7 +243,9 @@ int CheckVerb(const std::vector<std::string>& arguments) {
       std::fprintf(stderr, "provendex-cli: %s is named more than once; checked once\n", list.c_str());
       continue;
     }
-    status = std::max(status, CheckList(session, list, options));
+    // A folder that holds bagit.txt is a bag, checked by its own rules.
+    const int checkedStatus = NamesBag(list) ? CheckBagOperand(list, options.json, options.all) : CheckList(session, list, options);
+    status = std::max(status, checkedStatus);
   }
   return status;
 }

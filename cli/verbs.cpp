@@ -1,5 +1,6 @@
 #include "verbs.h"
 
+#include "bag_verbs.h"
 #include "verb_export.h"
 
 namespace provendex::cli {
@@ -11,6 +12,7 @@ VerbMain FindVerb(std::string_view word) {
   if (word == "export") return ExportVerb;
   if (word == "history") return HistoryVerb;
   if (word == "schedule") return ScheduleVerb;
+  if (word == "bag") return BagVerb;
   return nullptr;
 }
 

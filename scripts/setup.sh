@@ -9,7 +9,7 @@ packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth openbox xdotool x11-utils imagemagick openssl coreutils rhash hashdeep
           locales dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion
           clang-14 libclang-rt-14-dev
-          strace libssl-dev
+          strace libssl-dev libicu-dev
           libsystemd-dev pkg-config systemd dbus-daemon dbus-bin)
 missing=()
 for p in "${packages[@]}"; do
