@@ -1,4 +1,4 @@
-// provendex-cli check [-q] [--new] [--all] [--update] [--json] [-C DIR] LIST...:
+// provendex-cli check [-q] [--new] [--all] [--update [--accept-damaged]] [--json] [-C DIR] LIST...:
 // re-check each list and print only what is amiss.
 
 #include <algorithm>
@@ -25,6 +25,7 @@ struct CheckOptions {
   bool lookForNew = false;
   bool update = false;
   bool json = false;
+  bool acceptDamaged = false;
 };
 
 const char* TagOf(CheckOutcome outcome) {
@@ -35,6 +36,7 @@ const char* TagOf(CheckOutcome outcome) {
     case CheckOutcome::Unreadable: return "UNREADABLE";
     case CheckOutcome::New: return "NEW";
     case CheckOutcome::UnlistedFolder: return "UNLISTED-FOLDER";
+    case CheckOutcome::Damaged: return "DAMAGED";
   }
   return "?";
 }
@@ -51,7 +53,7 @@ void PrintText(const CheckReport& report, const std::string& namesFolder) {
 // the list did not understand are counted under "lines_not_understood".
 JsonObject JsonOf(const CheckReport& report, const std::string& list, const std::string& namesFolder,
                   std::uint64_t linesNotUnderstood, const CheckOptions& options) {
-  std::vector<std::string> ok, changed, missing, unreadable, added, folders;
+  std::vector<std::string> ok, changed, damaged, missing, unreadable, added, folders;
   for (const CheckFinding& finding : report.findings) {
     std::string path = PathRelativeTo(finding.path, namesFolder);
     switch (finding.outcome) {
@@ -61,12 +63,14 @@ JsonObject JsonOf(const CheckReport& report, const std::string& list, const std:
       case CheckOutcome::Unreadable: unreadable.push_back(std::move(path)); break;
       case CheckOutcome::New: added.push_back(std::move(path)); break;
       case CheckOutcome::UnlistedFolder: folders.push_back(std::move(path)); break;
+      case CheckOutcome::Damaged: damaged.push_back(std::move(path)); break;
     }
   }
   JsonObject object;
   object.Add("list", list).Add("files", report.FilesChecked()).Add("unchanged", report.unchanged);
   if (options.all) object.Add("ok", ok);
   object.Add("changed", changed)
+      .Add("damaged", damaged)
       .Add("missing", missing)
       .Add("unreadable", unreadable)
       .Add("new", added)
@@ -100,7 +104,8 @@ std::string Summary(const CheckReport& report, std::uint64_t linesNotUnderstood,
 // Writes the list back with the check record at its end; returns the exit
 // status it adds and, when the list was not written, `error` says why.
 int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& report, const std::string& list,
-               const std::string& absoluteList, const ListUnderstanding& understanding, std::string& error) {
+               const std::string& absoluteList, const ListUnderstanding& understanding, bool acceptDamaged,
+               std::string& error) {
   // The reader said where the list stopped; what follows would be lost.
   if (understanding.notReadToEnd) {
     TellLeftForNotReadToEnd(list);
@@ -118,7 +123,7 @@ int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& rep
     error = LeftForLinesNotUnderstoodText(list);
     return kVerbFailed;
   }
-  KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList);
+  TellDamagedKept(list, KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList, acceptDamaged));
   // Every check leaves its record in an md5sum list, also a second one
   // within the same second; the program's own layout keeps one comment
   // of a text.
@@ -196,7 +201,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   int status = report.HasProblems() || !allRead ? kVerbProblems : kVerbClean;
   std::string error;
   if (options.update) {
-    const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, error);
+    const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, options.acceptDamaged, error);
     status = std::max(status, updated);
   }
   if (options.json) {
@@ -217,12 +222,13 @@ int CheckVerb(const std::vector<std::string>& arguments) {
                   {"--all", ""},
                   {"--update", ""},
                   {"--json", ""},
+                  {"--accept-damaged", ""},
                   {"--base", "-C", /*takesValue=*/true}});
   if (parsed.help) return VerbHelp();
   if (!parsed.error.empty()) return VerbUsageError("check", parsed.error);
   if (parsed.operands.empty()) return VerbUsageError("check", "no list named");
   const CheckOptions options{parsed.Has("--all"), parsed.Has("--new"), parsed.Has("--update"),
-                             parsed.Has("--json")};
+                             parsed.Has("--json"), parsed.Has("--accept-damaged")};
 
   // -C DIR: the names of every list are relative to DIR, as md5sum -c run in
   // DIR takes them (the lists of the installed packages name files below /).
