@@ -69,9 +69,11 @@ JsonObject JsonOf(const CheckReport& report, const std::string& list, const std:
   JsonObject object;
   object.Add("list", list).Add("files", report.FilesChecked()).Add("unchanged", report.unchanged);
   if (options.all) object.Add("ok", ok);
-  object.Add("changed", changed)
-      .Add("damaged", damaged)
-      .Add("missing", missing)
+  object.Add("changed", changed);
+  // Only where there is damage, so that the objects scripts already read
+  // keep their shape.
+  if (!damaged.empty()) object.Add("damaged", damaged);
+  object.Add("missing", missing)
       .Add("unreadable", unreadable)
       .Add("new", added)
       .Add("unlisted_folders", folders)

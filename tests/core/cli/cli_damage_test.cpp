@@ -63,9 +63,12 @@ TEST_F(CliDamageTest, ContentChangedWithoutAModificationIsDamaged) {
       {"restored from a copy of other content", "UTC", "12/16/26 10:00:00",
        "printf xyz >other && touch -d '2026-11-01 12:00:00' other && cp -p other f", "DAMAGED",
        "1 file checked: 1 damaged", 1},
-      {"within the margin", "UTC", "12/16/26 10:00:00", "printf abd >f && touch -d '2026-12-16 10:00:02' f",
+      // Edited in the seconds around the recording: taken as an edit.
+      {"two seconds earlier", "UTC", "12/16/26 10:00:00", "printf abd >f && touch -d '2026-12-16 09:59:58' f",
        "DAMAGED", "1 file checked: 1 damaged", 1},
-      {"past the margin", "UTC", "12/16/26 10:00:00", "printf abd >f && touch -d '2026-12-16 10:00:03' f",
+      {"one second earlier", "UTC", "12/16/26 10:00:00", "printf abd >f && touch -d '2026-12-16 09:59:59' f",
+       "CHANGED", "1 file checked: 1 changed", 1},
+      {"the same second", "UTC", "12/16/26 10:00:00", "printf abd >f && touch -d '2026-12-16 10:00:00.5' f",
        "CHANGED", "1 file checked: 1 changed", 1},
       // 02:30 on 25 October 2026 is shown twice in Berlin; the file's time
       // (02:10, the first time round) is earlier than either reading.

@@ -9,13 +9,15 @@
 
 namespace provendex {
 
-// Seconds a modification time may stand after the recorded moment and still
-// count as not later: the moment is kept to the second, and some file
-// systems keep modification times in steps of two seconds.
+// A modification time counts as earlier than the recorded moment only when
+// it is at least this many seconds earlier: the moment is kept to the
+// second, some file systems keep modification times in steps of two
+// seconds, and a file edited in the seconds around its recording (a script
+// that records and then edits) is taken as edited, not damaged.
 inline constexpr std::time_t kModificationTimeMargin = 2;
 
-// Whether the file at `path` was last modified no later than `recordedAt`
-// (UTC seconds), within the margin. False when it cannot be looked at.
+// Whether the file at `path` was last modified before `recordedAt` (UTC
+// seconds), by the margin at least. False when it cannot be looked at.
 bool NotModifiedSince(const std::string& path, std::time_t recordedAt);
 
 }  // namespace provendex
