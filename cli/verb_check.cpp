@@ -11,6 +11,7 @@
 #include "json_text.h"
 #include "standard_output.h"
 #include "provendex/check_report.h"
+#include "provendex/collection_reach.h"
 #include "provendex/list_understanding.h"
 #include "provendex/unlisted_files.h"
 #include "verb_arguments.h"
@@ -185,6 +186,13 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   if (doc->Report().listOpenFailures > 0) return ListFailed(list, "cannot open list " + list, options);
 
   CheckReport report = doc->CheckReportOfWork();
+  // Not one file found, and their folder absent or empty: a disk not
+  // mounted. Said once; no record is written and no line dropped.
+  if (const auto folder = UnreachableCollectionFolder(report)) {
+    const std::string error = list + ": the collection at " + *folder + " could not be reached (is the disk mounted?)";
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return ListFailed(list, error, options);
+  }
   if (options.lookForNew) {
     // Below the folder the names are relative to: with -C, that folder.
     // The lock file beside a list this run holds is no file of the collection.
