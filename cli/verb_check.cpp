@@ -189,7 +189,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   // Not one file found, and their folder absent or empty: a disk not
   // mounted. Said once; no record is written and no line dropped.
   if (const auto folder = UnreachableCollectionFolder(report)) {
-    const std::string error = list + ": the collection at " + *folder + " could not be reached (is the disk mounted?)";
+    const std::string error = UnreachableCollectionText(list, *folder);
     std::fprintf(stderr, "%s\n", error.c_str());
     return ListFailed(list, error, options);
   }

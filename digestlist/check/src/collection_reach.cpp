@@ -45,10 +45,29 @@ bool IsEmptyFolder(const std::string& folder) {
 }  // namespace
 
 std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report) {
-  if (report.missing == 0 || report.missing != report.FilesChecked()) return std::nullopt;
+  return UnreachableCollectionFolder(report, CheckReportMark{});
+}
+
+CheckReportMark MarkOf(const CheckReport& report) {
+  return {report.findings.size(), report.FilesChecked(), report.missing};
+}
+
+std::string UnreachableCollectionText(const std::string& list, const std::string& folder) {
+  return list + ": the collection at " + folder + " could not be reached (is the disk mounted?)";
+}
+
+std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report, const CheckReportMark& mark) {
+  // A mark of another report, or of one started afresh since, says nothing.
+  if (mark.findings > report.findings.size() || mark.missing > report.missing ||
+      mark.filesChecked > report.FilesChecked()) {
+    return std::nullopt;
+  }
+  const std::uint64_t missing = report.missing - mark.missing;
+  if (missing == 0 || missing != report.FilesChecked() - mark.filesChecked) return std::nullopt;
   std::string_view common;
   bool first = true;
-  for (const CheckFinding& finding : report.findings) {
+  for (std::size_t index = mark.findings; index < report.findings.size(); ++index) {
+    const CheckFinding& finding = report.findings[index];
     if (finding.outcome != CheckOutcome::Missing) continue;
     common = first ? FolderOf(finding.path) : CommonFolder(common, finding.path);
     first = false;

@@ -56,6 +56,17 @@ class CliUnreachableTest : public ListFileTest {
     std::string out, err;
     EXPECT_EQ(Check("--json", out, err), 2);
     EXPECT_NE(out.find("\"error\": \"" + sentence + "\""), std::string::npos) << out;
+    // The mode that writes a list back leaves it as it was too.
+    const int status = std::system(("cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH) +
+                                    " recalc lists/photos.md5 >/dev/null 2>" + Quoted(root_ + ".err"))
+                                       .c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    err = ReadBytes(root_ + ".err");
+    ::unlink((root_ + ".err").c_str());
+    EXPECT_NE(err.find("the collection at " + folder + " could not be reached (is the disk mounted?)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadBytes(At("lists/photos.md5")), list);
   }
 };
 

@@ -5,6 +5,8 @@
 // that folder, not a MISSING line for every file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,5 +19,20 @@ namespace provendex {
 // absent or empty; none otherwise. Absolute paths in, an absolute folder
 // out, without a trailing "/" and with "." and ".." taken out.
 std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report);
+
+// Where a report stood before one list of a longer piece of work was
+// checked, so that the list's own files are judged apart.
+struct CheckReportMark {
+  std::size_t findings = 0;
+  std::uint64_t filesChecked = 0;
+  std::uint64_t missing = 0;
+};
+CheckReportMark MarkOf(const CheckReport& report);
+// As above, for the files checked since `mark`.
+std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report, const CheckReportMark& mark);
+
+// "photos.md5: the collection at /media/disk1/photos could not be reached
+// (is the disk mounted?)"
+std::string UnreachableCollectionText(const std::string& list, const std::string& folder);
 
 }  // namespace provendex
