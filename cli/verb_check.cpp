@@ -50,6 +50,18 @@ void PrintText(const CheckReport& report, const std::string& namesFolder) {
   }
 }
 
+// {"path": "why it could not be read", ...} for the unreadable files.
+std::string UnreadableReasons(const CheckReport& report, const std::string& namesFolder) {
+  std::string json = "{";
+  for (const CheckFinding& finding : report.findings) {
+    if (finding.outcome != CheckOutcome::Unreadable) continue;
+    if (json.size() > 1) json += ", ";
+    json += JsonString(PathRelativeTo(finding.path, namesFolder)) + ": " +
+            JsonString(finding.reason.empty() ? "cannot be read" : finding.reason);
+  }
+  return json + "}";
+}
+
 // One object per list. With --all, "ok" lists the unchanged files; lines
 // the list did not understand are counted under "lines_not_understood".
 JsonObject JsonOf(const CheckReport& report, const std::string& list, const std::string& namesFolder,
@@ -81,6 +93,7 @@ JsonObject JsonOf(const CheckReport& report, const std::string& list, const std:
       .Add("bytes", report.bytesRead)
       .Add("seconds", report.seconds);
   if (linesNotUnderstood > 0) object.Add("lines_not_understood", linesNotUnderstood);
+  if (!unreadable.empty()) object.AddRaw("unreadable_reasons", UnreadableReasons(report, namesFolder));
   return object;
 }
 
