@@ -201,7 +201,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   CheckReport report = doc->CheckReportOfWork();
   // Not one file found, and their folder absent or empty: a disk not
   // mounted. Said once; no record is written and no line dropped.
-  if (const auto folder = UnreachableCollectionFolder(report)) {
+  if (const auto folder = UnreachableCollectionFolder(report, namesFolder)) {
     const std::string error = UnreachableCollectionText(list, *folder);
     std::fprintf(stderr, "%s\n", error.c_str());
     return ListFailed(list, error, options);

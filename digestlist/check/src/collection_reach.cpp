@@ -44,8 +44,8 @@ bool IsEmptyFolder(const std::string& folder) {
 
 }  // namespace
 
-std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report) {
-  return UnreachableCollectionFolder(report, CheckReportMark{});
+std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report, const std::string& namesFolder) {
+  return UnreachableCollectionFolder(report, namesFolder, CheckReportMark{});
 }
 
 CheckReportMark MarkOf(const CheckReport& report) {
@@ -56,7 +56,8 @@ std::string UnreachableCollectionText(const std::string& list, const std::string
   return list + ": the collection at " + folder + " could not be reached (is the disk mounted?)";
 }
 
-std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report, const CheckReportMark& mark) {
+std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report, const std::string& namesFolder,
+                                                       const CheckReportMark& mark) {
   // A mark of another report, or of one started afresh since, says nothing.
   if (mark.findings > report.findings.size() || mark.missing > report.missing ||
       mark.filesChecked > report.FilesChecked()) {
@@ -83,6 +84,11 @@ std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report
   // Named as a person finds it: "lists/../disk" is "disk".
   std::string named = std::filesystem::path(folder).lexically_normal().string();
   if (named.size() > 1 && named.back() == '/') named.pop_back();
+  if (absent) {
+    std::string names = std::filesystem::path(namesFolder).lexically_normal().string();
+    if (!names.empty() && names.back() != '/') names += '/';
+    if (!names.empty() && (named + "/").starts_with(names)) return std::nullopt;
+  }
   return named;
 }
 

@@ -107,6 +107,12 @@ bool ListFileExists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
+// The folder of a list's path, which its names are relative to.
+std::string FolderOfList(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // Lets go of the writers' lock when one list of a batch run is done with.
 class ListWriteBack {
  public:
@@ -191,7 +197,7 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
     }
     // Nor is one whose collection could not be reached (a disk not mounted):
     // every digest in it would give way to the error text.
-    if (const auto folder = UnreachableCollectionFolder(doc.CheckReportOfWork(), checkedBefore)) {
+    if (const auto folder = UnreachableCollectionFolder(doc.CheckReportOfWork(), FolderOfList(path), checkedBefore)) {
       doc.Report().listSaveFailures++;
       doc.Front().InformationBox(UnreachableCollectionText(path, *folder), doc.ApplicationTitle());
       doc.SetCurrentFile("");

@@ -112,6 +112,15 @@ TEST_F(CliUnreachableTest, FilesGoneFromAFolderThatIsThereAreMissingAsEver) {
   EXPECT_EQ(Check("", out, err), 1);
   EXPECT_EQ(out, "MISSING ../disk/photos/a.jpg\nMISSING ../disk/photos/2001/b.jpg\n");
   EXPECT_EQ(err, "lists/photos.md5: 2 files checked: 2 missing\n");
+  // A folder below the list's own folder, which is there, was removed, not
+  // unmounted: its files are missing.
+  Write("lists/inside.md5", Line("photos/a.jpg") + "\r\n");
+  const int raw = std::system(("cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH) +
+                               " check lists/inside.md5 >" + Quoted(root_ + ".out") + " 2>/dev/null")
+                                  .c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  EXPECT_EQ(ReadBytes(root_ + ".out"), "MISSING photos/a.jpg\n");
+  ::unlink((root_ + ".out").c_str());
 }
 
 }  // namespace

@@ -16,9 +16,11 @@ namespace provendex {
 
 // The folder that holds every file of `report`, when the check found none
 // of them (every file checked missing, at least one) and that folder is
-// absent or empty; none otherwise. Absolute paths in, an absolute folder
+// empty, or absent and not below `namesFolder` (the folder the list's names
+// are relative to, which is there: an absent folder below it was removed,
+// as a mount point would not be); none otherwise. Absolute paths in, an absolute folder
 // out, without a trailing "/" and with "." and ".." taken out.
-std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report);
+std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report, const std::string& namesFolder);
 
 // Where a report stood before one list of a longer piece of work was
 // checked, so that the list's own files are judged apart.
@@ -29,7 +31,8 @@ struct CheckReportMark {
 };
 CheckReportMark MarkOf(const CheckReport& report);
 // As above, for the files checked since `mark`.
-std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report, const CheckReportMark& mark);
+std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report, const std::string& namesFolder,
+                                                       const CheckReportMark& mark);
 
 // "photos.md5: the collection at /media/disk1/photos could not be reached
 // (is the disk mounted?)"
