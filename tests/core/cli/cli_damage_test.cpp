@@ -14,6 +14,7 @@
 
 #include "list_file_fixture.h"
 #include "shell.h"
+#include "shell_run.h"
 
 namespace provendex::testing {
 namespace {
@@ -33,17 +34,11 @@ class CliDamageTest : public ListFileTest {
   // Runs `command` in the temporary folder under `zone` and the C locale;
   // its exit status, with stdout and stderr in `out` and `err`.
   int Shell(const std::string& zone, const std::string& command, std::string& out, std::string& err) {
-    const std::string outPath = root_ + ".out";
-    const std::string errPath = root_ + ".err";
-    const std::string full = "cd " + Quoted(root_) + " && export TZ=" + Quoted(zone) +
-                             " LC_ALL=C && { " + command + " ; } >" + Quoted(outPath) + " 2>" +
-                             Quoted(errPath) + " </dev/null";
-    const int raw = std::system(full.c_str());
-    out = ReadBytes(outPath);
-    err = ReadBytes(errPath);
-    ::unlink(outPath.c_str());
-    ::unlink(errPath.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const ShellRun run = RunShell(
+        "cd " + Quoted(root_) + " && export TZ=" + Quoted(zone) + " LC_ALL=C && " + command, root_);
+    out = run.out;
+    err = run.err;
+    return run.status;
   }
 
   std::string Cli(const std::string& arguments) { return Quoted(PROVENDEX_CLI_PATH) + " " + arguments; }

@@ -14,6 +14,7 @@
 
 #include "list_file_fixture.h"
 #include "shell.h"
+#include "shell_run.h"
 
 namespace provendex::testing {
 namespace {
@@ -21,16 +22,11 @@ namespace {
 class CliUnreachableTest : public ListFileTest {
  protected:
   int Check(const std::string& options, std::string& out, std::string& err) {
-    const std::string outPath = root_ + ".out";
-    const std::string errPath = root_ + ".err";
-    const std::string command = "cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH) + " check " + options +
-                                " lists/photos.md5 >" + Quoted(outPath) + " 2>" + Quoted(errPath) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    out = ReadBytes(outPath);
-    err = ReadBytes(errPath);
-    ::unlink(outPath.c_str());
-    ::unlink(errPath.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const ShellRun run = RunShell(
+        "cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH) + " check " + options + " lists/photos.md5", root_);
+    out = run.out;
+    err = run.err;
+    return run.status;
   }
 
   // A list beside the disk's folder naming two files on it.
@@ -57,15 +53,12 @@ class CliUnreachableTest : public ListFileTest {
     EXPECT_EQ(Check("--json", out, err), 2);
     EXPECT_NE(out.find("\"error\": \"" + sentence + "\""), std::string::npos) << out;
     // The mode that writes a list back leaves it as it was too.
-    const int status = std::system(("cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH) +
-                                    " recalc lists/photos.md5 >/dev/null 2>" + Quoted(root_ + ".err"))
-                                       .c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
-    err = ReadBytes(root_ + ".err");
-    ::unlink((root_ + ".err").c_str());
-    EXPECT_NE(err.find("the collection at " + folder + " could not be reached (is the disk mounted?)"),
+    const ShellRun recalc =
+        RunShell("cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH) + " recalc lists/photos.md5", root_);
+    EXPECT_EQ(recalc.status, 2);
+    EXPECT_NE(recalc.err.find("the collection at " + folder + " could not be reached (is the disk mounted?)"),
               std::string::npos)
-        << err;
+        << recalc.err;
     EXPECT_EQ(ReadBytes(At("lists/photos.md5")), list);
   }
 };
@@ -115,12 +108,10 @@ TEST_F(CliUnreachableTest, FilesGoneFromAFolderThatIsThereAreMissingAsEver) {
   // A folder below the list's own folder, which is there, was removed, not
   // unmounted: its files are missing.
   Write("lists/inside.md5", Line("photos/a.jpg") + "\r\n");
-  const int raw = std::system(("cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH) +
-                               " check lists/inside.md5 >" + Quoted(root_ + ".out") + " 2>/dev/null")
-                                  .c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-  EXPECT_EQ(ReadBytes(root_ + ".out"), "MISSING photos/a.jpg\n");
-  ::unlink((root_ + ".out").c_str());
+  const ShellRun inside =
+      RunShell("cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH) + " check lists/inside.md5", root_);
+  EXPECT_EQ(inside.status, 1);
+  EXPECT_EQ(inside.out, "MISSING photos/a.jpg\n");
 }
 
 }  // namespace

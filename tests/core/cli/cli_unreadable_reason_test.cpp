@@ -12,6 +12,7 @@
 
 #include "list_file_fixture.h"
 #include "shell.h"
+#include "shell_run.h"
 
 namespace provendex::testing {
 namespace {
@@ -32,11 +33,10 @@ TEST_F(CliUnreadableReasonTest, EachUnreadableFileHasItsReason) {
 
   std::string command = "cd " + Quoted(root_) + " && ";
   if (::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  command += Quoted(PROVENDEX_CLI_PATH) + " check --json c/list.md5 >" + Quoted(root_ + ".out") + " 2>/dev/null";
-  const int raw = std::system(command.c_str());
-  const std::string out = ReadBytes(root_ + ".out");
-  ::unlink((root_ + ".out").c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << out;
+  command += Quoted(PROVENDEX_CLI_PATH) + " check --json c/list.md5";
+  const ShellRun run = RunShell(command, root_);
+  const std::string& out = run.out;
+  EXPECT_EQ(run.status, 1) << out << run.err;
   EXPECT_NE(out.find("\"unreadable\": [\"shut\", \"folder\", \"pipe\"], \"new\": []"), std::string::npos) << out;
   EXPECT_NE(out.find(", \"unreadable_reasons\": {\"shut\": \"Permission denied\", \"folder\": \"is a folder\", "
                      "\"pipe\": \"not a regular file\"}}\n"),
