@@ -13,6 +13,9 @@ constexpr int kWidthStep = 32;  // characters
 QColor MarkColour(DigestListModel::LineKind kind) {
   switch (kind) {
     case DigestListModel::LineKind::Changed: return QColor(224, 128, 0);
+    // Red, as an error is, but of its own: a file that is there and was
+    // not edited, whose content is not what was recorded.
+    case DigestListModel::LineKind::Damaged: return QColor(215, 0, 60);
     case DigestListModel::LineKind::Error: return QColor(200, 0, 0);
     default: return QColor();
   }

@@ -27,6 +27,21 @@ DigestListModel::LineKind DigestListModel::KindOf(std::string_view line) {
   return LineKind::Digest;
 }
 
+DigestListModel::LineKind DigestListModel::ShownKindOf(std::string_view line) const {
+  const LineKind kind = KindOf(line);
+  if (kind == LineKind::Changed && !damagedPaths_.empty() && damagedPaths_.count(std::string(LinePath(line))) > 0) {
+    return LineKind::Damaged;
+  }
+  return kind;
+}
+
+void DigestListModel::SetDamagedPaths(std::vector<std::string> paths) {
+  if (paths.empty() && damagedPaths_.empty()) return;
+  damagedPaths_.clear();
+  for (std::string& path : paths) damagedPaths_.insert(std::move(path));
+  if (shownRows_ > 0) emit dataChanged(index(0), index(shownRows_ - 1));
+}
+
 int DigestListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : shownRows_;
 }
@@ -41,16 +56,19 @@ QVariant DigestListModel::data(const QModelIndex& index, int role) const {
       // status line; Copy and Save take the line itself from the document.
       return OneLineText(FromBytes(line));
     case LineKindRole:
-      return static_cast<int>(KindOf(line));
+      return static_cast<int>(ShownKindOf(line));
     case Qt::BackgroundRole:
-      switch (KindOf(line)) {
+      switch (ShownKindOf(line)) {
         case LineKind::Changed: return QBrush(QColor(255, 226, 150));
+        case LineKind::Damaged: return QBrush(QColor(255, 150, 160));
         case LineKind::Error: return QBrush(QColor(255, 196, 196));
         default: return {};
       }
     case Qt::ToolTipRole:
-      switch (KindOf(line)) {
+      switch (ShownKindOf(line)) {
         case LineKind::Changed: return tr("Changed: the digest differs from the one recorded");
+        case LineKind::Damaged:
+          return tr("Damaged: the digest differs, but the file was not modified since it was recorded");
         case LineKind::Error: return tr("The file could not be read");
         default: return {};
       }

@@ -26,7 +26,10 @@
 #include <QPointer>
 
 #include <climits>
+#include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "provendex/digest_document.h"
 #include "provendex/list_observer.h"
@@ -37,7 +40,9 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   Q_OBJECT
 
  public:
-  enum class LineKind { Digest, Comment, Changed, Error };
+  // Damaged: a changed line whose file the last check found damaged (its
+  // content changed without a modification).
+  enum class LineKind { Digest, Comment, Changed, Error, Damaged };
   enum Role {
     LineKindRole = Qt::UserRole + 1,  // the LineKind of the row, as int
     LongestLineRole,                  // the length of the longest line seen, any row
@@ -48,6 +53,10 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   ~DigestListModel() override;
 
   static LineKind KindOf(std::string_view line);
+  // The kind the view shows: KindOf, with the damaged lines told apart.
+  LineKind ShownKindOf(std::string_view line) const;
+  // The paths of the files the last check found damaged; repaints.
+  void SetDamagedPaths(std::vector<std::string> paths);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -107,6 +116,7 @@ class DigestListModel : public QAbstractListModel, public ListObserver {
   int DocumentRow(int viewRow) const;
 
   DigestDocument& document_;
+  std::unordered_set<std::string> damagedPaths_;
   QPointer<QItemSelectionModel> selectionModel_;
   QPointer<QAbstractProxyModel> proxy_;
   int pendingInsertFirst_ = 0;

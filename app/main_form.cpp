@@ -465,9 +465,13 @@ void TMainForm::NoteWorkEnded() {
   if (!verdict) return;
   lastCheck_ = report;
   std::vector<std::string> newPaths;
-  for (const CheckFinding& finding : report.findings)
+  std::vector<std::string> damagedPaths;
+  for (const CheckFinding& finding : report.findings) {
     if (finding.outcome == CheckOutcome::New) newPaths.push_back(finding.path);
+    if (finding.outcome == CheckOutcome::Damaged) damagedPaths.push_back(finding.path);
+  }
   KeepingCurrentLine([&] { shownLines_->SetNewPaths(std::move(newPaths)); });
+  model_->SetDamagedPaths(std::move(damagedPaths));
   verdict_ = FromBytes(*verdict);
 }
 

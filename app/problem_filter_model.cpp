@@ -54,6 +54,7 @@ bool ProblemFilterModel::IsProblem(int sourceRow) const {
   const std::string_view line = document_.Line(sourceRow);
   switch (DigestListModel::KindOf(line)) {
     case DigestListModel::LineKind::Changed:
+    case DigestListModel::LineKind::Damaged:
     case DigestListModel::LineKind::Error:
       return true;
     case DigestListModel::LineKind::Comment:

@@ -99,6 +99,7 @@ const char* OutcomeTag(CheckOutcome outcome) {
     case CheckOutcome::Unreadable: return "UNREADABLE";
     case CheckOutcome::New: return "NEW";
     case CheckOutcome::UnlistedFolder: return "UNLISTED-FOLDER";
+    case CheckOutcome::Damaged: return "DAMAGED";
   }
   return "?";
 }

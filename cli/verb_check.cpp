@@ -1,4 +1,4 @@
-// provendex-cli check [-q] [--new] [--all] [--update] [--json] [-C DIR] LIST...:
+// provendex-cli check [-q] [--new] [--all] [--update [--accept-damaged]] [--json] [-C DIR] LIST...:
 // re-check each list and print only what is amiss.
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "json_text.h"
 #include "standard_output.h"
 #include "provendex/check_report.h"
+#include "provendex/collection_reach.h"
 #include "provendex/list_understanding.h"
 #include "provendex/unlisted_files.h"
 #include "verb_arguments.h"
@@ -27,6 +28,7 @@ struct CheckOptions {
   bool lookForNew = false;
   bool update = false;
   bool json = false;
+  bool acceptDamaged = false;
   RunLogOptions runLog;  // --log and what goes with it
 };
 
@@ -38,11 +40,23 @@ void PrintText(const CheckReport& report, const std::string& namesFolder) {
   }
 }
 
+// {"path": "why it could not be read", ...} for the unreadable files.
+std::string UnreadableReasons(const CheckReport& report, const std::string& namesFolder) {
+  std::string json = "{";
+  for (const CheckFinding& finding : report.findings) {
+    if (finding.outcome != CheckOutcome::Unreadable) continue;
+    if (json.size() > 1) json += ", ";
+    json += JsonString(PathRelativeTo(finding.path, namesFolder)) + ": " +
+            JsonString(finding.reason.empty() ? "cannot be read" : finding.reason);
+  }
+  return json + "}";
+}
+
 // One object per list. With --all, "ok" lists the unchanged files; lines
 // the list did not understand are counted under "lines_not_understood".
 JsonObject JsonOf(const CheckReport& report, const std::string& list, const std::string& namesFolder,
                   std::uint64_t linesNotUnderstood, const CheckOptions& options) {
-  std::vector<std::string> ok, changed, missing, unreadable, added, folders;
+  std::vector<std::string> ok, changed, damaged, missing, unreadable, added, folders;
   for (const CheckFinding& finding : report.findings) {
     std::string path = PathRelativeTo(finding.path, namesFolder);
     switch (finding.outcome) {
@@ -52,19 +66,24 @@ JsonObject JsonOf(const CheckReport& report, const std::string& list, const std:
       case CheckOutcome::Unreadable: unreadable.push_back(std::move(path)); break;
       case CheckOutcome::New: added.push_back(std::move(path)); break;
       case CheckOutcome::UnlistedFolder: folders.push_back(std::move(path)); break;
+      case CheckOutcome::Damaged: damaged.push_back(std::move(path)); break;
     }
   }
   JsonObject object;
   object.Add("list", list).Add("files", report.FilesChecked()).Add("unchanged", report.unchanged);
   if (options.all) object.Add("ok", ok);
-  object.Add("changed", changed)
-      .Add("missing", missing)
+  object.Add("changed", changed);
+  // Only where there is damage, so that the objects scripts already read
+  // keep their shape.
+  if (!damaged.empty()) object.Add("damaged", damaged);
+  object.Add("missing", missing)
       .Add("unreadable", unreadable)
       .Add("new", added)
       .Add("unlisted_folders", folders)
       .Add("bytes", report.bytesRead)
       .Add("seconds", report.seconds);
   if (linesNotUnderstood > 0) object.Add("lines_not_understood", linesNotUnderstood);
+  if (!unreadable.empty()) object.AddRaw("unreadable_reasons", UnreadableReasons(report, namesFolder));
   return object;
 }
 
@@ -91,7 +110,8 @@ std::string Summary(const CheckReport& report, std::uint64_t linesNotUnderstood,
 // Writes the list back with the check record at its end; returns the exit
 // status it adds and, when the list was not written, `error` says why.
 int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& report, const std::string& list,
-               const std::string& absoluteList, const ListUnderstanding& understanding, std::string& error) {
+               const std::string& absoluteList, const ListUnderstanding& understanding, bool acceptDamaged,
+               std::string& error) {
   // The reader said where the list stopped; what follows would be lost.
   if (understanding.notReadToEnd) {
     TellLeftForNotReadToEnd(list);
@@ -109,7 +129,7 @@ int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& rep
     error = LeftForLinesNotUnderstoodText(list);
     return kVerbFailed;
   }
-  KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList);
+  TellDamagedKept(list, KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList, acceptDamaged));
   // Every check leaves its record in an md5sum list, also a second one
   // within the same second; the program's own layout keeps one comment
   // of a text.
@@ -171,6 +191,13 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   if (doc->Report().listOpenFailures > 0) return ListFailed(list, "cannot open list " + list, options);
 
   CheckReport report = doc->CheckReportOfWork();
+  // Not one file found, and their folder absent or empty: a disk not
+  // mounted. Said once; no record is written and no line dropped.
+  if (const auto folder = UnreachableCollectionFolder(report, namesFolder)) {
+    const std::string error = UnreachableCollectionText(list, *folder);
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return ListFailed(list, error, options);
+  }
   if (options.lookForNew) {
     // Below the folder the names are relative to: with -C, that folder.
     // The lock file beside a list this run holds is no file of the collection.
@@ -189,7 +216,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   int status = report.HasProblems() || !allRead ? kVerbProblems : kVerbClean;
   std::string error;
   if (options.update) {
-    const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, error);
+    const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, options.acceptDamaged, error);
     status = std::max(status, updated);
   }
   if (options.runLog.log) {
@@ -215,6 +242,7 @@ int CheckVerb(const std::vector<std::string>& arguments) {
                   {"--all", ""},
                   {"--update", ""},
                   {"--json", ""},
+                  {"--accept-damaged", ""},
                   {"--base", "-C", /*takesValue=*/true},
                   {"--log", ""},
                   {"--report", "", true},
@@ -224,7 +252,8 @@ int CheckVerb(const std::vector<std::string>& arguments) {
   if (parsed.help) return VerbHelp();
   if (!parsed.error.empty()) return VerbUsageError("check", parsed.error);
   if (parsed.operands.empty()) return VerbUsageError("check", "no list named");
-  CheckOptions options{parsed.Has("--all"), parsed.Has("--new"), parsed.Has("--update"), parsed.Has("--json"), {}};
+  CheckOptions options{parsed.Has("--all"),  parsed.Has("--new"),           parsed.Has("--update"),
+                       parsed.Has("--json"), parsed.Has("--accept-damaged"), {}};
   std::string problem;
   if (!RunLogOptionsOf(parsed, options.runLog, problem)) return VerbUsageError("check", problem);
 

@@ -230,7 +230,8 @@ int RecordVerb(const std::vector<std::string>& arguments) {
       ParseVerbArguments(arguments, {{"--quiet", "-q"},
                                      {"--output", "-o", /*takesValue=*/true},
                                      {"--format", "", /*takesValue=*/true},
-                                     {"--digest", "", /*takesValue=*/true}});
+                                     {"--digest", "", /*takesValue=*/true},
+                                     {"--accept-damaged", ""}});
   if (parsed.help) return VerbHelp();
   if (!parsed.error.empty()) return VerbUsageError("record", parsed.error);
   const ChosenKind chosen = DigestNamed(parsed);
@@ -307,7 +308,11 @@ int RecordVerb(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "provendex-cli: %s\n", LeftForKindInDoubtText(list).c_str());
     return kVerbFailed;
   }
-  if (listExisted) KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList);
+  // A damaged file's recorded digest stays unless the person takes the new one.
+  std::uint64_t damagedKept = 0;
+  if (listExisted) {
+    damagedKept = KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList, parsed.Has("--accept-damaged"));
+  }
   if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
     std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s. %s\n", list.c_str(),
                  doc->SaveFailureCause().c_str());
@@ -316,7 +321,9 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   // The save has named each line it left out, as a list cannot hold it.
   const std::uint64_t linesNotStored = doc->Report().linesNotStored;
   std::fprintf(stderr, "%s\n", Summary(report, linesNotStored, list).c_str());
-  const std::uint64_t problems = report.missing + report.unreadable + report.unlistedFolders + linesNotStored;
+  TellDamagedKept(list, damagedKept);
+  const std::uint64_t problems =
+      report.missing + report.unreadable + report.unlistedFolders + linesNotStored + damagedKept;
   return problems > 0 ? kVerbProblems : kVerbClean;
 }
 

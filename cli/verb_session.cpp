@@ -78,26 +78,41 @@ std::string BaseFolderNamed(const std::string& folder) {
 
 namespace provendex::cli {
 
-void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                    const std::string& absoluteListPath) {
+std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
+                                             const std::string& absoluteListPath, bool acceptDamaged) {
   std::unordered_set<std::string> unread;
+  std::unordered_set<std::string> damaged;
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome == CheckOutcome::Missing || finding.outcome == CheckOutcome::Unreadable) {
       unread.insert(finding.path);
+    } else if (finding.outcome == CheckOutcome::Damaged && !acceptDamaged) {
+      damaged.insert(finding.path);
     }
   }
-  if (unread.empty()) return;
+  if (unread.empty() && damaged.empty()) return 0;
   // Reading only: the provider stays with the document that digests.
   DigestDocument recorded(session.Front(), session.DocumentOptions());
-  if (!recorded.OpenDigestFileLessProcessing(absoluteListPath)) return;
+  if (!recorded.OpenDigestFileLessProcessing(absoluteListPath)) return 0;
+  std::uint64_t damagedKept = 0;
   for (int index = 0; index < recorded.Count(); ++index) {
     const std::string_view line = recorded.Line(index);
     if (IsCommentLine(line)) continue;
     // The path as processing the file put it in the list.
     std::string path(LinePath(line));
     ToLongPathName(path);
-    if (unread.contains(path)) doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
+    const bool keptDamaged = damaged.contains(path);
+    if (keptDamaged || unread.contains(path)) doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
+    if (keptDamaged) ++damagedKept;
   }
+  return damagedKept;
+}
+
+void TellDamagedKept(const std::string& listPath, std::uint64_t kept) {
+  if (kept == 0) return;
+  std::fprintf(stderr,
+               "provendex-cli: %s: kept the recorded digest of %llu damaged %s; --accept-damaged takes the new %s\n",
+               listPath.c_str(), static_cast<unsigned long long>(kept), kept == 1 ? "file" : "files",
+               kept == 1 ? "one" : "ones");
 }
 
 bool AnythingUnderstood(const ListUnderstanding& understanding, const std::string& listPath) {

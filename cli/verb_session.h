@@ -3,6 +3,7 @@
 // list in the form a person gave them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -60,9 +61,14 @@ namespace provendex::cli {
 // the line the list at `absoluteListPath` recorded for it: the digest it
 // had is the evidence a later check needs, and the error text written in
 // its place would lose it for good. Files the list did not name keep the
-// error text.
-void KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                    const std::string& absoluteListPath);
+// error text. A damaged file keeps its line too, unless `acceptDamaged`:
+// its recorded digest is that of the content it should have; the number of
+// such files is returned.
+std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
+                                             const std::string& absoluteListPath, bool acceptDamaged = false);
+// Says on standard error that `kept` damaged files of the list kept their
+// recorded digests, and how to take the new ones; nothing when none.
+void TellDamagedKept(const std::string& listPath, std::uint64_t kept);
 
 // False, after saying so on standard error, when nothing in the list named
 // `listPath` was understood: such a file is no list, and is failed like a

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -441,4 +442,34 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+// A file whose content changed without a modification is damaged: its line
+// is marked "*" in a colour of its own, the verdict counts it apart from the
+// changed files, and it is a problem for the filter and the moves.
+TEST_F(VerdictTest, ADamagedLineIsMarkedApartCountedAndAProblem) {
+  WriteFile(folder_ / "edited", "new");
+  WriteFile(folder_ / "rotted", "new");
+  const std::string abc = "900150983cd24fb0d6963f7d28e17f72 : 12/16/26 10:00:00 : data/";
+  const std::string list = (root_ / "list.md5").string();
+  WriteFile(list, abc + "edited\r\n" + abc + "rotted\r\n");
+  // Local time, as the line's timestamp is read.
+  ASSERT_EQ(std::system(("touch -d '2026-12-16 12:00' '" + (folder_ / "edited").string() + "' && touch -d " +
+                         "'2026-12-01 08:00' '" + (folder_ / "rotted").string() + "'")
+                            .c_str()),
+            0);
+  front_.filesToOpen.push_back(list);
+  form_->FileOpenMIClick();
+  EXPECT_EQ(Verdict(), "2 files checked: 1 changed, 1 damaged");
+
+  using Kind = provendex::DigestListModel::LineKind;
+  std::vector<Kind> kinds;
+  for (int row = 0; row < Doc().Count(); ++row) {
+    kinds.push_back(static_cast<Kind>(
+        form_->Model().data(form_->Model().index(row), provendex::DigestListModel::LineKindRole).toInt()));
+    EXPECT_TRUE(form_->ShownLines().IsProblem(row)) << row;
+  }
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Changed, Kind::Damaged}));
+  EXPECT_NE(form_->Model().data(form_->Model().index(1), Qt::BackgroundRole),
+            form_->Model().data(form_->Model().index(0), Qt::BackgroundRole));
 }

@@ -17,6 +17,7 @@ void CheckReport::Note(CheckOutcome outcome, std::string path, std::string reaso
     case CheckOutcome::Unreadable: ++unreadable; break;
     case CheckOutcome::New: ++added; break;
     case CheckOutcome::UnlistedFolder: ++unlistedFolders; break;
+    case CheckOutcome::Damaged: ++damaged; break;
   }
   if (outcome == CheckOutcome::Unchanged && !keepUnchanged) return;
   findings.push_back({outcome, std::move(path), std::move(reason)});
@@ -44,6 +45,7 @@ std::uint64_t CheckReport::Count(CheckOutcome outcome) const {
     case CheckOutcome::Unreadable: return unreadable;
     case CheckOutcome::New: return added;
     case CheckOutcome::UnlistedFolder: return unlistedFolders;
+    case CheckOutcome::Damaged: return damaged;
   }
   return 0;
 }
@@ -76,6 +78,7 @@ std::string CheckRecordLine(const CheckReport& report, std::time_t when, std::st
   const std::uint64_t files = report.FilesChecked();
   line.append(": ").append(std::to_string(files)).append(files == 1 ? " file, " : " files, ");
   line.append(std::to_string(report.changed)).append(" changed, ");
+  if (report.damaged > 0) line.append(std::to_string(report.damaged)).append(" damaged, ");
   line.append(std::to_string(report.missing)).append(" missing, ");
   line.append(std::to_string(report.unreadable)).append(" unreadable, ");
   line.append(std::to_string(report.added)).append(" new");
@@ -95,6 +98,7 @@ std::string CheckVerdict(const CheckReport& report, std::uint64_t linesNotUnders
   if (!report.HasProblems() && linesNotUnderstood == 0) return text + "all unchanged";
   std::vector<std::string> parts;
   if (report.changed > 0) parts.push_back(GroupedCount(report.changed) + " changed");
+  if (report.damaged > 0) parts.push_back(GroupedCount(report.damaged) + " damaged");
   if (report.missing > 0) parts.push_back(GroupedCount(report.missing) + " missing");
   if (report.unreadable > 0) parts.push_back(GroupedCount(report.unreadable) + " unreadable");
   if (report.added > 0) parts.push_back(GroupedCount(report.added) + " new");

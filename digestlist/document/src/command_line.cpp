@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "provendex/collection_reach.h"
 #include "provendex/list_understanding.h"
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
@@ -106,6 +107,12 @@ bool ListFileExists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
+// The folder of a list's path, which its names are relative to.
+std::string FolderOfList(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // Lets go of the writers' lock when one list of a batch run is done with.
 class ListWriteBack {
  public:
@@ -148,6 +155,7 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
       doc.Report().listSaveFailures++;
       continue;
     }
+    const CheckReportMark checkedBefore = MarkOf(doc.CheckReportOfWork());
     doc.OpenDigestFile(path, mode.updateMode);
     if (!mode.batch) continue;
     const ListWriteBack writeBack(doc);
@@ -185,6 +193,14 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
       doc.Report().listSaveFailures++;
       doc.Front().InformationBox(path + " was left as it was: it exists but could not be read.",
                                  doc.ApplicationTitle());
+      continue;
+    }
+    // Nor is one whose collection could not be reached (a disk not mounted):
+    // every digest in it would give way to the error text.
+    if (const auto folder = UnreachableCollectionFolder(doc.CheckReportOfWork(), FolderOfList(path), checkedBefore)) {
+      doc.Report().listSaveFailures++;
+      doc.Front().InformationBox(UnreachableCollectionText(path, *folder), doc.ApplicationTitle());
+      doc.SetCurrentFile("");
       continue;
     }
     // Written back in place, markers cleared, paths relative to its folder;

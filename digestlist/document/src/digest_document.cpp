@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <system_error>
 
+#include "provendex/damage_judgement.h"
 #include "provendex/folder_look_ahead.h"
 #include "line_store.h"
 #include "provendex/list_file_state.h"
@@ -243,7 +245,7 @@ const std::string& DigestDocument::TimestampNow() const {
 int DigestDocument::FindEntry(std::string_view path) { return index_->Find(path); }
 
 void DigestDocument::ProcessFile(const std::string& path, std::string_view expectedDigest,
-                                 bool /*updateMode: both values give the same lines*/) {
+                                 bool /*updateMode: both values give the same lines*/, std::string_view recordedAt) {
   WorkScope work(*this);
   if (cancelRequested_) return;
   if (InLongForm(path) && (provider_ == &fileDigestProvider_ || provider_->Expects(path))) {
@@ -252,7 +254,7 @@ void DigestDocument::ProcessFile(const std::string& path, std::string_view expec
     // file is the one look at the file system it needs. Only a path that
     // could not be read is looked at again, for a folder.
     SetStatusText("Processing : ", path);
-    ProcessLongFile(path, expectedDigest, /*mayBeFolder=*/true);
+    ProcessLongFile(path, expectedDigest, /*mayBeFolder=*/true, recordedAt);
     return;
   }
   std::string longPath = path;
@@ -265,11 +267,11 @@ void DigestDocument::ProcessFile(const std::string& path, std::string_view expec
     ProcessFolder(path, longPath);
     return;
   }
-  ProcessLongFile(longPath, expectedDigest, /*mayBeFolder=*/false);
+  ProcessLongFile(longPath, expectedDigest, /*mayBeFolder=*/false, recordedAt);
 }
 
 void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_view expectedDigest,
-                                     bool mayBeFolder) {
+                                     bool mayBeFolder, std::string_view recordedAt) {
   const int index = FindEntry(longPath);
   std::string digest;
   const bool digested = provider_->Digest(longPath, digest);
@@ -309,8 +311,11 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
   ++report_.linesWritten;
   if (marker == kChangedMarker) ++report_.changedLines;
   if (!digested) ++report_.errorLines;
-  const CheckOutcome outcome =
+  CheckOutcome outcome =
       FileOutcome(longPath, digested, index != -1 || !expectedDigest.empty(), marker == kUnchangedMarker);
+  if (outcome == CheckOutcome::Changed && RecordedBeforeAnyModification(longPath, index, recordedAt)) {
+    outcome = CheckOutcome::Damaged;
+  }
   if (outcome == CheckOutcome::Unreadable && errorNumber != 0) {
     const std::string reason = DigestErrorText(errorNumber);
     checkReport_.NoteFile(outcome, longPath, reason);
@@ -336,6 +341,18 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
     SetStatusText("Finished");
   }
   NoteFileDone();
+}
+
+bool DigestDocument::RecordedBeforeAnyModification(const std::string& longPath, int index,
+                                                   std::string_view recordedAt) const {
+  // Only the program's own layout records, on each line, when its digest
+  // was taken; the lines of another layout carry the list file's time.
+  if (recordedAt.empty()) {
+    if (index == -1 || listLayout_ != ListLayout::Provendex) return false;
+    recordedAt = LineTimestamp(Line(index));
+  }
+  const std::optional<std::time_t> moment = options_.timestampFormat.MomentOf(recordedAt);
+  return moment && NotModifiedSince(longPath, *moment);
 }
 
 void DigestDocument::NoteRecordedDigest(const std::string& longPath, bool digested, int index,
@@ -464,7 +481,7 @@ void DigestDocument::TreeWalkerFileFound(TQelTreeWalker& sender, const std::stri
   }
   WorkScope work(*this);
   SetStatusText("Processing : ", path);
-  ProcessLongFile(path, "", /*mayBeFolder=*/false);
+  ProcessLongFile(path, "", /*mayBeFolder=*/false, {});
 }
 
 void DigestDocument::TreeWalkerFolderNotListed(TQelTreeWalker& /*sender*/, const std::string& path,

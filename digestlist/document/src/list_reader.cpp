@@ -385,7 +385,8 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
       ++linesTaken;
       const bool own = IsOwnLayout(format);
       if (reading == Reading::ProcessEveryFile) {
-        doc.ProcessFile(item.fullPath, own ? LineDigest(line) : std::string_view(item.entry.digest), updateMode);
+        doc.ProcessFile(item.fullPath, own ? LineDigest(line) : std::string_view(item.entry.digest), updateMode,
+                        own ? LineTimestamp(line) : std::string_view());
       } else {
         doc.StoreEntry(item.fullPath, own ? LineTimestamp(line) : std::string_view(fileTimestamp),
                        own ? LineDigest(line) : std::string_view(item.entry.digest));

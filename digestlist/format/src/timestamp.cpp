@@ -191,6 +191,53 @@ std::string TimestampFormat::Format(const std::tm& localTime) const {
   return text;
 }
 
+std::optional<std::time_t> TimestampFormat::MomentOf(std::string_view text) const {
+  if (text.size() != kTimestampTextLength || text[2] != dateSeparator || text[5] != dateSeparator ||
+      text[8] != ' ' || text[11] != timeSeparator || text[14] != timeSeparator) {
+    return std::nullopt;
+  }
+  int values[6];
+  for (int field = 0; field < 6; ++field) {
+    const char high = text[field * 3];
+    const char low = text[field * 3 + 1];
+    if (high < '0' || high > '9' || low < '0' || low > '9') return std::nullopt;
+    values[field] = (high - '0') * 10 + (low - '0');
+  }
+  std::tm wanted{};
+  for (int index = 0; index < 3; ++index) {
+    switch (order[index]) {
+      case Field::Day: wanted.tm_mday = values[index]; break;
+      case Field::Month: wanted.tm_mon = values[index] - 1; break;
+      case Field::Year: wanted.tm_year = values[index] < 70 ? 100 + values[index] : values[index]; break;
+    }
+  }
+  wanted.tm_hour = values[3];
+  wanted.tm_min = values[4];
+  wanted.tm_sec = values[5];
+  if (wanted.tm_mon < 0 || wanted.tm_mon > 11 || wanted.tm_mday < 1 || wanted.tm_mday > 31 ||
+      wanted.tm_hour > 23 || wanted.tm_min > 59 || wanted.tm_sec > 60) {
+    return std::nullopt;
+  }
+  // Each reading of the text, as standard and as summer time, that the
+  // clock shows as the same text; two different ones make it ambiguous.
+  std::optional<std::time_t> found;
+  for (const int dst : {0, 1}) {
+    std::tm guess = wanted;
+    guess.tm_isdst = dst;
+    const std::time_t moment = std::mktime(&guess);
+    if (moment == static_cast<std::time_t>(-1)) continue;
+    std::tm shown{};
+    if (localtime_r(&moment, &shown) == nullptr) continue;
+    if (shown.tm_year != wanted.tm_year || shown.tm_mon != wanted.tm_mon || shown.tm_mday != wanted.tm_mday ||
+        shown.tm_hour != wanted.tm_hour || shown.tm_min != wanted.tm_min || shown.tm_sec != wanted.tm_sec) {
+      continue;
+    }
+    if (found && *found != moment) return std::nullopt;
+    found = moment;
+  }
+  return found;
+}
+
 bool HasTimestampShape(std::string_view text) {
   if (text.size() != kTimestampTextLength) return false;
   const auto twoDigits = [text](std::size_t at) {

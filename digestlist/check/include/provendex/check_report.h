@@ -19,6 +19,7 @@ enum class CheckOutcome {
   Unreadable,      // it exists but cannot be read (access, I/O error, not a regular file)
   New,             // a line the list did not have before this piece of work
   UnlistedFolder,  // a folder the walk could not list and went past
+  Damaged,         // changed, but not modified since its digest was recorded
 };
 
 struct CheckFinding {
@@ -37,6 +38,7 @@ struct CheckReport {
   std::uint64_t unreadable = 0;
   std::uint64_t added = 0;  // "new"
   std::uint64_t unlistedFolders = 0;
+  std::uint64_t damaged = 0;
   // Every problem, in the order met; unchanged files too when keepUnchanged
   // is set (a listing of every file, which costs memory per file).
   std::vector<CheckFinding> findings;
@@ -49,10 +51,11 @@ struct CheckReport {
   void NoteUnlistedFolder(std::string path, std::string reason);
 
   std::uint64_t Count(CheckOutcome outcome) const;
-  // Files whose recorded digest was checked: unchanged, changed, missing, unreadable.
-  std::uint64_t FilesChecked() const { return unchanged + changed + missing + unreadable; }
+  // Files whose recorded digest was checked: unchanged, changed, damaged,
+  // missing, unreadable.
+  std::uint64_t FilesChecked() const { return unchanged + changed + damaged + missing + unreadable; }
   bool HasProblems() const {
-    return changed + missing + unreadable + added + unlistedFolders > 0;
+    return changed + damaged + missing + unreadable + added + unlistedFolders > 0;
   }
   // Starts afresh for a new piece of work; keepUnchanged stays as it was.
   void Restart();
@@ -68,13 +71,14 @@ CheckOutcome FileOutcome(const std::string& path, bool digested, bool hadReferen
 
 // The comment line a check leaves in its list, e.g.
 // "# Checked 2026-12-15T04:20:11Z by Provendex 1.0.0: 10000 files, 0 changed,
-// 0 missing, 0 unreadable, 0 new" (one line). `when` is UTC seconds since
+// 0 missing, 0 unreadable, 0 new" (one line); "N damaged" follows the
+// changed files when there are any. `when` is UTC seconds since
 // the epoch; the caller's clock, so tests fix it.
 std::string CheckRecordLine(const CheckReport& report, std::time_t when, std::string_view version);
 
 // The verdict of a check in one sentence a person reads: "10,000 files
-// checked: all unchanged", or "10,000 files checked: 2 changed, 1 missing,
-// 3 new" (only the outcomes that occurred, unlisted folders and then lines
+// checked: all unchanged", or "10,000 files checked: 2 changed, 1 damaged,
+// 1 missing, 3 new" (only the outcomes that occurred, unlisted folders and then lines
 // of the list not understood last).
 std::string CheckVerdict(const CheckReport& report, std::uint64_t linesNotUnderstood = 0);
 

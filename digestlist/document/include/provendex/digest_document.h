@@ -180,7 +180,11 @@ class DigestDocument {
   unsigned NextTemporaryNumber();
 
   // --- Operations on the list -------------------------------------------------
-  void ProcessFile(const std::string& path, std::string_view expectedDigest, bool updateMode);
+  // `recordedAt` is the timestamp text of the line that recorded
+  // `expectedDigest` in the program's own layout, where there is one: a
+  // file that differs and was not modified since is damaged.
+  void ProcessFile(const std::string& path, std::string_view expectedDigest, bool updateMode,
+                   std::string_view recordedAt = {});
   int FindEntry(std::string_view path);
   void StoreEntry(const std::string& path, std::string_view timestampText,
                   std::string_view digestText);
@@ -300,13 +304,19 @@ class DigestDocument {
   // ProcessFile's work on a path in its long form. A path known to name no
   // folder is digested; with `mayBeFolder`, one that cannot be read and turns
   // out to be a folder is walked instead.
-  void ProcessLongFile(const std::string& longPath, std::string_view expectedDigest, bool mayBeFolder);
+  void ProcessLongFile(const std::string& longPath, std::string_view expectedDigest, bool mayBeFolder,
+                       std::string_view recordedAt);
   // Whether `longPath` is a name the list records, or one given with a
   // recorded digest: a file, whatever it is now. Such a name is never walked.
   bool Recorded(const std::string& longPath, std::string_view expectedDigest) {
     return !expectedDigest.empty() || FindEntry(longPath) != -1;
   }
   void AnnounceLongPaths(std::vector<std::string> paths);
+  // Whether the digest was recorded (at the timestamp text `recordedAt`, or
+  // else at that of the line at `index` in the program's own layout) at a
+  // moment no earlier than the file's last modification: its content then
+  // changed without an edit.
+  bool RecordedBeforeAnyModification(const std::string& longPath, int index, std::string_view recordedAt) const;
   // Keeps (or forgets, once read) the digest recorded for a file that could
   // not be read, for RecordedDigestOfUnreadFile.
   void NoteRecordedDigest(const std::string& longPath, bool digested, int index, std::string_view expectedDigest);

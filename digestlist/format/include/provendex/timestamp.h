@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,13 @@ struct TimestampFormat {
 
   // "12/15/26 01:52:44" for the C locale; always 17 characters.
   std::string Format(const std::tm& localTime) const;
+  // The one moment (UTC seconds) that `text`, written by Format under this
+  // format, names on the local clock (the TZ of the environment). None when
+  // the text is not of this format, names a time the clock skips, or names
+  // a time the clock shows twice (the hour repeated when summer time ends):
+  // then no one can say which moment was meant. Years "70" to "99" are
+  // 1970 to 1999, the others 2000 to 2069.
+  std::optional<std::time_t> MomentOf(std::string_view text) const;
 };
 
 inline constexpr std::size_t kTimestampTextLength = 17;
