@@ -11,6 +11,7 @@ VerbMain FindVerb(std::string_view word) {
   if (word == "export") return ExportVerb;
   if (word == "history") return HistoryVerb;
   if (word == "schedule") return ScheduleVerb;
+  if (word == "merge") return MergeVerb;
   return nullptr;
 }
 

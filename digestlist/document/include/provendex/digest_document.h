@@ -88,6 +88,7 @@ struct RunReport {
 
 class DigestDocument {
  public:
+  using EntryFilter = std::function<bool(std::string_view recordedName, std::uint64_t place)>;
   struct Options {
     TimestampFormat timestampFormat = TimestampFormat::FromEnvironment();
     LocalClock clock = SystemLocalTime;
@@ -100,6 +101,14 @@ class DigestDocument {
     // written somewhere else, such as those naming files below "/"); a save
     // with no base path of its own writes names relative to it too.
     std::string listBaseFolder;
+    // When set, consulted for every entry a list read with processing names,
+    // in the order of the lines, with the name as the list records it and
+    // the entry's place among the list's entries (from 0): an entry it
+    // declines is passed over as if the line were not there (not digested,
+    // not announced, not counted). A share of the entries. A pass that counts
+    // the entries ahead consults it too: each pass starts again at place 0,
+    // and the answer must not change from one pass to the next.
+    EntryFilter takesEntry;
   };
 
   // With a plain FrontEnd there is nobody to ask: every question is answered
