@@ -173,7 +173,7 @@ std::string EndedByEndOfFileByteText(const std::string& path, std::uint64_t line
 }
 
 // What one line of a file is, by the file's layout.
-enum class LineMeaning { Nothing, Comment, Entry, NotUnderstood };
+enum class LineMeaning { Nothing, Comment, Entry, NotUnderstood, EntryOfAnotherShare };
 
 // A line of a GNU or BSD list; an entry is taken apart into `entry`.
 LineMeaning ForeignLineMeaning(const ListFormat& format, const ListLine& line, ListEntry& entry) {
@@ -279,7 +279,7 @@ class ListLines {
     line.meaning = MeaningOf(format_, line.read, line.entry);
     if (line.meaning == LineMeaning::Entry && takesEntry_ != nullptr &&
         !(*takesEntry_)(RecordedName(format_, line.read, line.entry), entriesRead_++)) {
-      line.meaning = LineMeaning::Nothing;
+      line.meaning = LineMeaning::EntryOfAnotherShare;
     }
     if (line.meaning == LineMeaning::Entry) {
       ResolveRecordedPath(RecordedName(format_, line.read, line.entry), base_.directory, base_.drive, base_.rules,
@@ -393,6 +393,10 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
       }
       if (reading == Reading::ProcessEveryFile) doc.Front().ProcessPendingMessages();
       continue;
+    }
+    if (item.meaning == LineMeaning::EntryOfAnotherShare) {
+      ++linesTaken;
+      ++doc.Report().entriesOfOtherShares;
     }
     if (item.meaning == LineMeaning::Entry) {
       ++linesTaken;

@@ -57,6 +57,8 @@ class CliPartsTest : public TemporaryFolderTest {
 
 };
 
+const std::string kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
+
 // "seconds" is the one figure that differs from run to run.
 std::string WithoutSeconds(const std::string& json) {
   return std::regex_replace(json, std::regex("\"seconds\": [0-9.]+"), "\"seconds\": S");
@@ -111,6 +113,26 @@ TEST_F(CliPartsTest, FourPartsMergedSayWhatOneRunSays) {
     EXPECT_EQ(merged.err, summaries);
     EXPECT_NE(summaries.find("own.md5: 60 files checked: 2 changed, 2 missing"), std::string::npos) << summaries;
   }
+}
+
+// A list of one entry and a line not understood: three of the four shares
+// hold no entry, and are still lists read, not lists of which nothing was
+// understood.
+TEST_F(CliPartsTest, SharesWithoutEntriesMergeAsOneRun) {
+  Write("one/a", "abc");
+  Write("one.md5", kAbcMd5 + "  one/a\nnot a digest line\n");
+  const Ran one = Run({"check", "--json", "one.md5"});
+  EXPECT_EQ(one.status, 1) << one.err;
+  std::vector<std::string> merge = {"merge"};
+  for (int k = 1; k <= 4; ++k) {
+    merge.push_back(std::to_string(k) + ".json");
+    const Ran part = Run({"check", "--part", std::to_string(k) + "/4", "--json", "one.md5"}, merge.back());
+    EXPECT_EQ(part.status, 1) << part.err;
+  }
+  const Ran merged = Run(merge);
+  EXPECT_EQ(merged.status, 1) << merged.err;
+  EXPECT_EQ(WithoutSeconds(merged.out), WithoutSeconds(one.out));
+  EXPECT_EQ(merged.err, "one.md5: 1 file checked: 1 line not understood\n");
 }
 
 TEST_F(CliPartsTest, MergeLogAppendsTheRecordOneRunAppends) {

@@ -70,6 +70,8 @@ struct RunReport {
   // Non-empty lines of list files read that were neither a comment line nor
   // a digest line with a path, or longer than kLongestListLine.
   std::uint64_t linesNotUnderstood = 0;
+  // Entries understood and passed over, as Options::takesEntry declined them.
+  std::uint64_t entriesOfOtherShares = 0;
   // Lines a save left out because a list file cannot hold them.
   std::uint64_t linesNotStored = 0;
   // Lists whose reading stopped before their last byte: a read failed (such
