@@ -1,14 +1,16 @@
-// provendex-cli check [-q] [--new] [--all] [--update [--accept-damaged]] [--json] [-C DIR] LIST...:
-// re-check each list and print only what is amiss.
+// provendex-cli check [-q] [--new] [--all] [--update [--accept-damaged]] [--json] [-C DIR] [--part K/N] LIST...:
+// re-check each list (or one share of its entries) and print only what is amiss.
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bag_verbs.h"
+#include "check_part.h"
 #include "check_run_log.h"
 #include "json_text.h"
 #include "standard_output.h"
@@ -30,12 +32,14 @@ struct CheckOptions {
   bool json = false;
   bool acceptDamaged = false;
   RunLogOptions runLog;  // --log and what goes with it
+  CheckPart* part = nullptr;  // --part: one share of each list
 };
 
 // `namesFolder` is the folder the list's names are relative to: each path is
 // printed relative to it where the file lies below it, one finding a line.
-void PrintText(const CheckReport& report, const std::string& namesFolder) {
+void PrintText(const CheckReport& report, const std::string& namesFolder, bool all) {
   for (const CheckFinding& finding : report.findings) {
+    if (finding.outcome == CheckOutcome::Unchanged && !all) continue;
     PrintTagged(OutcomeTag(finding.outcome), PathRelativeTo(finding.path, namesFolder));
   }
 }
@@ -96,6 +100,7 @@ int ListFailed(const std::string& list, const std::string& error, const CheckOpt
   if (options.json) {
     JsonObject object;
     object.Add("list", list).Add("error", error);
+    if (options.part != nullptr) options.part->AddShareFields(object);
     if (linesNotUnderstood > 0) object.Add("lines_not_understood", linesNotUnderstood);
     PrintJson(object);
   }
@@ -179,6 +184,10 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   // An update is one writer's read, change and save of the list.
   if ((options.update || options.runLog.log) && !doc->LockListForUpdate(absoluteList)) return kVerbFailed;
   doc->CheckReportOfWork().keepUnchanged = options.all;
+  if (options.part != nullptr) {
+    options.part->StartList();
+    CheckPart::KeepEveryFinding(doc->CheckReportOfWork());
+  }
   doc->OpenDigestFile(absoluteList, /*updateMode=*/false);
   // The reader has named the lines it could not take; a list of which it
   // took nothing also counts as not opened, so this is said first.
@@ -206,7 +215,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
     };
     ReportUnlistedFiles(isListed, namesFolder, absoluteList, report);
   }
-  if (!options.json) PrintText(report, namesFolder);
+  if (!options.json) PrintText(report, namesFolder, options.all);
   FlushStandardOutput();
   TellUnreadableFiles(report, namesFolder);
   TellUnlistedFolders(report, namesFolder);
@@ -228,6 +237,9 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
     // Printed after the write-back, so that a list not written says so.
     JsonObject object = JsonOf(report, list, namesFolder, understanding.linesNotUnderstood, options);
     if (!error.empty()) object.Add("error", error);
+    if (options.part != nullptr && !options.part->AddPartFields(object, report, absoluteList, options.all)) {
+      status = kVerbFailed;
+    }
     PrintJson(object);
   }
   return status;
@@ -245,6 +257,7 @@ int CheckVerb(const std::vector<std::string>& arguments) {
                   {"--accept-damaged", ""},
                   {"--base", "-C", /*takesValue=*/true},
                   {"--log", ""},
+                  {"--part", "", true},
                   {"--report", "", true},
                   {"--keep", "", true},
                   {"--notify", ""},
@@ -256,6 +269,11 @@ int CheckVerb(const std::vector<std::string>& arguments) {
                        parsed.Has("--json"), parsed.Has("--accept-damaged"), {}};
   std::string problem;
   if (!RunLogOptionsOf(parsed, options.runLog, problem)) return VerbUsageError("check", problem);
+  std::optional<CheckPart> part;
+  if (const auto named = parsed.values.find("--part"); named != parsed.values.end()) {
+    if (!CheckPartOf(parsed, named->second, part, problem)) return VerbUsageError("check", problem);
+    options.part = &*part;
+  }
 
   // -C DIR: the names of every list are relative to DIR, as md5sum -c run in
   // DIR takes them (the lists of the installed packages name files below /).
@@ -265,6 +283,7 @@ int CheckVerb(const std::vector<std::string>& arguments) {
     if (baseFolder.empty()) return kVerbFailed;
   }
   VerbSession session(parsed.Has("--quiet"), baseFolder);
+  if (part) part->Install(session);
   int status = kVerbClean;
   std::set<std::string> checked;
   for (const std::string& list : parsed.operands) {

@@ -32,6 +32,10 @@ class VerbSession {
   const DigestDocument::Options& DocumentOptions() const { return options_; }
   // The folder the names of the list at `absoluteListPath` are relative to.
   std::string NamesFolder(const std::string& absoluteListPath) const;
+  // Every document made after this reads only the entries `takes` accepts.
+  void TakeOnlyEntries(DigestDocument::EntryFilter takes) {
+    options_.takesEntry = std::move(takes);
+  }
 
  private:
   DigestDocument::Options options_;

@@ -13,6 +13,7 @@ VerbMain FindVerb(std::string_view word) {
   if (word == "history") return HistoryVerb;
   if (word == "schedule") return ScheduleVerb;
   if (word == "bag") return BagVerb;
+  if (word == "merge") return MergeVerb;
   return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // The verbs of provendex-cli: a first argument that is exactly "record",
-// "check", "diff", "export", "history" or "schedule" selects one; any other first argument keeps the
+// "check", "diff", "export", "history", "schedule" or "merge" selects one; any other first argument keeps the
 // command-line processing of the desktop program.
 #pragma once
 
@@ -17,6 +17,7 @@ int CheckVerb(const std::vector<std::string>& arguments);
 int DiffVerb(const std::vector<std::string>& arguments);
 int HistoryVerb(const std::vector<std::string>& arguments);
 int ScheduleVerb(const std::vector<std::string>& arguments);
+int MergeVerb(const std::vector<std::string>& arguments);
 
 // The verb named by `word`, or nullptr.
 VerbMain FindVerb(std::string_view word);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,7 +173,7 @@ std::string EndedByEndOfFileByteText(const std::string& path, std::uint64_t line
 }
 
 // What one line of a file is, by the file's layout.
-enum class LineMeaning { Nothing, Comment, Entry, NotUnderstood };
+enum class LineMeaning { Nothing, Comment, Entry, NotUnderstood, EntryOfAnotherShare };
 
 // A line of a GNU or BSD list; an entry is taken apart into `entry`.
 LineMeaning ForeignLineMeaning(const ListFormat& format, const ListLine& line, ListEntry& entry) {
@@ -210,7 +211,7 @@ std::string_view RecordedName(const ListFormat& format, const ListLine& line, co
 
 // The number of paths the list names, counted by a read of its own that
 // keeps none of them: the work total a progress display shows.
-std::uint64_t CountEntries(const std::string& path) {
+std::uint64_t CountEntries(const std::string& path, const DigestDocument::Options& options) {
   const int fd = OpenRegularFile(path);
   if (fd < 0) return 0;
   LockWholeFile(fd, /*exclusive=*/false, {.wait = true, .waiting = {}});
@@ -220,9 +221,12 @@ std::uint64_t CountEntries(const std::string& path) {
   ListLine line;
   ListEntry entry;
   std::uint64_t count = 0;
+  std::uint64_t place = 0;
   for (bool more = true; more;) {
     more = reader.ReadLine(line);
-    if (MeaningOf(*format, line, entry) == LineMeaning::Entry) ++count;
+    if (MeaningOf(*format, line, entry) != LineMeaning::Entry) continue;
+    if (!options.takesEntry || options.takesEntry(RecordedName(*format, line, entry), place)) ++count;
+    ++place;
   }
   return count;
 }
@@ -243,8 +247,9 @@ struct ReadListLine {
 // over, so their strings keep their storage from one line to the next.
 class ListLines {
  public:
-  ListLines(ListLineReader& reader, const ListFormat& format, const NameBase& base, DigestDocument* announceTo)
-      : reader_(reader), format_(format), base_(base), announceTo_(announceTo) {
+  ListLines(ListLineReader& reader, const ListFormat& format, const NameBase& base, DigestDocument* announceTo,
+            const DigestDocument::EntryFilter* takesEntry)
+      : reader_(reader), format_(format), base_(base), announceTo_(announceTo), takesEntry_(takesEntry) {
     window_.resize(announceTo_ != nullptr ? kWindowLines : 1);
   }
 
@@ -272,6 +277,10 @@ class ListLines {
   void ReadInto(ReadListLine& line) {
     ended_ = !reader_.ReadLine(line.read);
     line.meaning = MeaningOf(format_, line.read, line.entry);
+    if (line.meaning == LineMeaning::Entry && takesEntry_ != nullptr &&
+        !(*takesEntry_)(RecordedName(format_, line.read, line.entry), entriesRead_++)) {
+      line.meaning = LineMeaning::EntryOfAnotherShare;
+    }
     if (line.meaning == LineMeaning::Entry) {
       ResolveRecordedPath(RecordedName(format_, line.read, line.entry), base_.directory, base_.drive, base_.rules,
                           line.fullPath);
@@ -297,6 +306,8 @@ class ListLines {
   const ListFormat& format_;
   const NameBase& base_;
   DigestDocument* const announceTo_;  // null: read one line at a time
+  const DigestDocument::EntryFilter* const takesEntry_;  // null: every entry
+  std::uint64_t entriesRead_ = 0;  // taken or not, the place of the next one
   std::vector<ReadListLine> window_;  // a ring of count_ lines from head_
   std::size_t head_ = 0;
   std::size_t count_ = 0;
@@ -358,8 +369,10 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   const NameBase base = NameBaseOf(doc, path);
   DigestDocument::WorkScope work(doc);
   const bool announce = reading == Reading::ProcessEveryFile && doc.Provider().WantsLookAhead();
-  if (announce) doc.AddToWorkTotal(CountEntries(path));
-  ListLines lines(reader, format, base, announce ? &doc : nullptr);
+  if (announce) doc.AddToWorkTotal(CountEntries(path, doc.Settings()));
+  const auto& takesEntry = doc.Settings().takesEntry;
+  ListLines lines(reader, format, base, announce ? &doc : nullptr,
+                  reading == Reading::ProcessEveryFile && takesEntry ? &takesEntry : nullptr);
 
   NotUnderstoodLines notUnderstood;
   std::uint64_t linesTaken = 0;
@@ -380,6 +393,10 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
       }
       if (reading == Reading::ProcessEveryFile) doc.Front().ProcessPendingMessages();
       continue;
+    }
+    if (item.meaning == LineMeaning::EntryOfAnotherShare) {
+      ++linesTaken;
+      ++doc.Report().entriesOfOtherShares;
     }
     if (item.meaning == LineMeaning::Entry) {
       ++linesTaken;

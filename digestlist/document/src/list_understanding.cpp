@@ -6,8 +6,10 @@ ListUnderstanding UnderstandingOf(DigestDocument& doc) {
   ListUnderstanding understanding;
   understanding.linesNotUnderstood = doc.Report().linesNotUnderstood;
   // Every line understood, a comment as much as a digest line, is in the
-  // document; empty lines are neither understood nor not.
-  understanding.nothingUnderstood = understanding.linesNotUnderstood > 0 && doc.Count() == 0;
+  // document, or was an entry left to another share; empty lines are
+  // neither understood nor not.
+  understanding.nothingUnderstood =
+      understanding.linesNotUnderstood > 0 && doc.Count() == 0 && doc.Report().entriesOfOtherShares == 0;
   understanding.notReadToEnd = doc.Report().listsNotReadToEnd > 0;
   understanding.digestKind = doc.ListDigestKind();
   understanding.kindInDoubt = doc.Report().listsOfDoubtfulKind > 0;

@@ -70,6 +70,8 @@ struct RunReport {
   // Non-empty lines of list files read that were neither a comment line nor
   // a digest line with a path, or longer than kLongestListLine.
   std::uint64_t linesNotUnderstood = 0;
+  // Entries understood and passed over, as Options::takesEntry declined them.
+  std::uint64_t entriesOfOtherShares = 0;
   // Lines a save left out because a list file cannot hold them.
   std::uint64_t linesNotStored = 0;
   // Lists whose reading stopped before their last byte: a read failed (such
@@ -88,6 +90,7 @@ struct RunReport {
 
 class DigestDocument {
  public:
+  using EntryFilter = std::function<bool(std::string_view recordedName, std::uint64_t place)>;
   struct Options {
     TimestampFormat timestampFormat = TimestampFormat::FromEnvironment();
     LocalClock clock = SystemLocalTime;
@@ -100,6 +103,14 @@ class DigestDocument {
     // written somewhere else, such as those naming files below "/"); a save
     // with no base path of its own writes names relative to it too.
     std::string listBaseFolder;
+    // When set, consulted for every entry a list read with processing names,
+    // in the order of the lines, with the name as the list records it and
+    // the entry's place among the list's entries (from 0): an entry it
+    // declines is passed over as if the line were not there (not digested,
+    // not announced, not counted). A share of the entries. A pass that counts
+    // the entries ahead consults it too: each pass starts again at place 0,
+    // and the answer must not change from one pass to the next.
+    EntryFilter takesEntry;
   };
 
   // With a plain FrontEnd there is nobody to ask: every question is answered
