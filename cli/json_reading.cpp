@@ -67,7 +67,7 @@ class Parser {
       if (!Take(':')) return Fail("':' is expected");
       JsonValue member;
       if (!Value(member, depth + 1)) return false;
-      value.members.emplace_back(std::move(key), std::move(member));
+      value.members.push_back({std::move(key), std::move(member)});
     } while (Take(','));
     return Take('}') || Fail("'}' is expected");
   }
