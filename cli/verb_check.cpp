@@ -134,7 +134,13 @@ int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& rep
     error = LeftForLinesNotUnderstoodText(list);
     return kVerbFailed;
   }
-  TellDamagedKept(list, KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList, acceptDamaged));
+  std::uint64_t damagedKept = 0;
+  if (!KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList, acceptDamaged, damagedKept)) {
+    error = "could not read " + list + " again for the recorded digests; the list was left as it was";
+    std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
+    return kVerbFailed;
+  }
+  TellDamagedKept(list, damagedKept);
   // Every check leaves its record in an md5sum list, also a second one
   // within the same second; the program's own layout keeps one comment
   // of a text.

@@ -310,8 +310,11 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   }
   // A damaged file's recorded digest stays unless the person takes the new one.
   std::uint64_t damagedKept = 0;
-  if (listExisted) {
-    damagedKept = KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList, parsed.Has("--accept-damaged"));
+  if (listExisted &&
+      !KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList, parsed.Has("--accept-damaged"), damagedKept)) {
+    std::fprintf(stderr, "provendex-cli: could not read %s again for the recorded digests; the list was left as it was\n",
+                 list.c_str());
+    return kVerbFailed;
   }
   if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
     std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s. %s\n", list.c_str(),

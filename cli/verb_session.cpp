@@ -78,8 +78,10 @@ std::string BaseFolderNamed(const std::string& folder) {
 
 namespace provendex::cli {
 
-std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                             const std::string& absoluteListPath, bool acceptDamaged) {
+bool KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
+                                    const std::string& absoluteListPath, bool acceptDamaged,
+                                    std::uint64_t& damagedKept) {
+  damagedKept = 0;
   std::unordered_set<std::string> unread;
   std::unordered_set<std::string> damaged;
   for (const CheckFinding& finding : report.findings) {
@@ -89,11 +91,12 @@ std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocumen
       damaged.insert(finding.path);
     }
   }
-  if (unread.empty() && damaged.empty()) return 0;
+  if (unread.empty() && damaged.empty()) return true;
   // Reading only: the provider stays with the document that digests.
   DigestDocument recorded(session.Front(), session.DocumentOptions());
-  if (!recorded.OpenDigestFileLessProcessing(absoluteListPath)) return 0;
-  std::uint64_t damagedKept = 0;
+  if (!recorded.OpenDigestFileLessProcessing(absoluteListPath) || recorded.Report().listsNotReadToEnd > 0) {
+    return false;
+  }
   for (int index = 0; index < recorded.Count(); ++index) {
     const std::string_view line = recorded.Line(index);
     if (IsCommentLine(line)) continue;
@@ -104,7 +107,7 @@ std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocumen
     if (keptDamaged || unread.contains(path)) doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
     if (keptDamaged) ++damagedKept;
   }
-  return damagedKept;
+  return true;
 }
 
 void TellDamagedKept(const std::string& listPath, std::uint64_t kept) {

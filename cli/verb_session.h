@@ -67,9 +67,12 @@ namespace provendex::cli {
 // its place would lose it for good. Files the list did not name keep the
 // error text. A damaged file keeps its line too, unless `acceptDamaged`:
 // its recorded digest is that of the content it should have; the number of
-// such files is returned.
-std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                             const std::string& absoluteListPath, bool acceptDamaged = false);
+// such files is put in `damagedKept`. False when the list could not be read
+// again for the recorded lines (the reader has said why): the document then
+// holds new digests or error texts in their place and must not be saved.
+bool KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
+                                    const std::string& absoluteListPath, bool acceptDamaged,
+                                    std::uint64_t& damagedKept);
 // Says on standard error that `kept` damaged files of the list kept their
 // recorded digests, and how to take the new ones; nothing when none.
 void TellDamagedKept(const std::string& listPath, std::uint64_t kept);

@@ -13,45 +13,20 @@
 
 #include "list_file_fixture.h"
 #include "shell.h"
+#include "shell_run.h"
 #include "text_lines.h"
 
 namespace provendex::testing {
 namespace {
 
-struct VerbRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using VerbRun = ShellRun;
 
 class CliVerbTest : public ListFileTest {
  protected:
   // Runs the tool with `arguments` in the temporary folder; `asNobody` drops
   // root's privileges first, so that a folder without permissions stays shut.
   VerbRun Run(const std::vector<std::string>& arguments, bool asNobody = false) {
-    std::string command = "cd " + Quoted(root_) + " && ";
-    if (asNobody && ::geteuid() == 0) command.append("setpriv --reuid=65534 --regid=65534 --clear-groups ");
-    command.append(Quoted(PROVENDEX_CLI_PATH));
-    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
-    command.append(" >").append(Quoted(outPath_));
-    command.append(" 2>").append(Quoted(errPath_)).append(" </dev/null");
-    const int raw = std::system(command.c_str());
-    VerbRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadBytes(outPath_);
-    run.err = ReadBytes(errPath_);
-    return run;
-  }
-
-  void SetUp() override {
-    ListFileTest::SetUp();
-    outPath_ = root_ + ".out";
-    errPath_ = root_ + ".err";
-  }
-  void TearDown() override {
-    ::unlink(outPath_.c_str());
-    ::unlink(errPath_.c_str());
-    ListFileTest::TearDown();
+    return RunShell(CliCommand(root_, arguments, asNobody ? AsNobodyPrefix() : ""), root_);
   }
 
   void MakePhotos() {
@@ -59,8 +34,6 @@ class CliVerbTest : public ListFileTest {
     Write("photos/2001/b.jpg", "xyz");
   }
 
-  std::string outPath_;
-  std::string errPath_;
 };
 
 TEST_F(CliVerbTest, RecordChangeCheckAndDiff) {
