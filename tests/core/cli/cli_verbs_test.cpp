@@ -210,6 +210,9 @@ TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
   Write("binary.md5", std::string("\x01\x02\xff\x00\x7f\n\x03\n", 8));
   const std::string partly = DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/a.jpg") + "\r\ngarbage\r\n";
   Write("partly.md5", partly);
+  // An end-of-file byte ends the list; a second line after it is not read.
+  Write("cut.md5", DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/a.jpg") + "\r\n\x1A" +
+                       DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/b.jpg") + "\r\n");
   const std::string leftAsItWas =
       "provendex-cli: partly.md5 was left as it was: writing it back would drop the lines that were not understood.\n";
   struct Case {
@@ -242,6 +245,7 @@ TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
       {{"diff", "a.md5", "partly.md5"}, 1, "; 1 line of partly.md5 not understood\n"},
       {{"diff", "partly.md5", "partly.md5"}, 1, "the same 1 file with the same digests; 1 line of partly.md5"},
       {{"diff", "notes.md5", "a.md5"}, 2, "cannot read list notes.md5: nothing in it was understood\n"},
+      {{"diff", "cut.md5", "cut.md5"}, 1, "the same 1 file with the same digests; cut.md5 was not read to its end"},
       {{"record", "-o", "odd.md5", "odd"}, 1, "Recorded 1 file (3 bytes) in odd.md5; 1 line not stored\n"},
   };
   for (const auto& [arguments, status, said] : cases) {
@@ -258,6 +262,26 @@ TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
   EXPECT_FALSE(fs::exists(At("photos/a.jpg.md5")));
   EXPECT_EQ(ReadBytes(At("partly.md5")), partly);
   EXPECT_EQ(ReadBytes(At("notes.md5")), "my notes\nabout the photos\n");
+}
+
+// With --json, a diff that cannot be made still gives one object, saying why.
+TEST_F(CliVerbTest, AFailedDiffGivesAnObjectWithItsError) {
+  Write("a.md5", kAbcDigest + "  a\n");
+  Write("b.sha256", std::string(64, '0') + "  a\n");
+  const struct {
+    std::string newList;
+    std::string error;
+  } cases[] = {
+      {"missing.md5", "cannot open list missing.md5: No such file or directory"},
+      {"b.sha256", "a.md5 holds MD5 digests and b.sha256 holds SHA-256 digests; lists of two kinds cannot be compared"},
+  };
+  for (const auto& [newList, error] : cases) {
+    SCOPED_TRACE(newList);
+    const VerbRun run = Run({"diff", "--json", "a.md5", newList});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "{\"old\": \"a.md5\", \"new\": \"" + newList + "\", \"error\": \"" + error + "\"}\n");
+    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(CliVerbTest, AListNamedTwiceIsCheckedOnceAndAFileNamedRecordStaysReachable) {
