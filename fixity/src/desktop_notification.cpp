@@ -98,13 +98,13 @@ bool DesktopNotifier::Connect(std::string& error) {
   }
   // The answers are matched before the first notification is sent: a click
   // that comes before the run has ended waits in the connection's queue.
-  actionsOffered_ = OffersActions(bus_) &&
-                    sd_bus_match_signal(bus_, &answers_, nullptr, kPath, kInterface, nullptr, &SignalHandler::Handle, this) >= 0;
+  actionsOffered_ = OffersActions(bus_) && sd_bus_match_signal(bus_, &answers_, nullptr, kPath, kInterface, nullptr,
+                                                               &SignalHandler::Handle, this) >= 0;
   return true;
 }
 
 std::optional<std::uint32_t> DesktopNotifier::Call(const DesktopNotification& notification, bool withAction,
-                                    std::uint32_t replaces, std::string& error) {
+                                                   std::uint32_t replaces, std::string& error) {
   sd_bus_message* message = nullptr;
   int failure = sd_bus_message_new_method_call(bus_, &message, kService, kPath, kInterface, "Notify");
   if (failure >= 0) {
@@ -167,7 +167,8 @@ bool DesktopNotifier::AwaitAnswers(std::chrono::milliseconds bound,
     if (failure > 0) continue;
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) break;
-    failure = sd_bus_wait(bus_, static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
+    const auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+    failure = sd_bus_wait(bus_, static_cast<std::uint64_t>(microseconds));
     if (failure < 0) break;
   }
   if (failure < 0) {
@@ -177,11 +178,15 @@ bool DesktopNotifier::AwaitAnswers(std::chrono::milliseconds bound,
     return false;
   }
   // Nobody listens any more: the same notification in its place, without the action.
+  bool replaced = true;
   for (const auto& [id, notification] : std::exchange(awaited_, {})) {
-    std::string ignored;
-    Call(notification, false, id, ignored);
+    std::string why;
+    if (!Call(notification, false, id, why)) {
+      error = "the notification \"" + notification.summary + "\" keeps an action that nothing answers: " + why;
+      replaced = false;
+    }
   }
-  return true;
+  return replaced;
 }
 
 }  // namespace provendex

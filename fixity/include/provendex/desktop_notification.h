@@ -60,7 +60,8 @@ class DesktopNotifier {
   // has been clicked or closed, and calls `open` with the list of each one
   // clicked, in the order they were. One still shown at the end is shown
   // again in its place without the action, so that no click goes unheard.
-  // False, with `error`, when the bus failed while waiting.
+  // False, with `error`, when the bus failed while waiting or a notification
+  // could not be shown again.
   bool AwaitAnswers(std::chrono::milliseconds bound, const std::function<void(const std::string& list)>& open,
                     std::string& error);
 
