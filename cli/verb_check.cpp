@@ -211,6 +211,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   if (const auto folder = UnreachableCollectionFolder(report, namesFolder)) {
     const std::string error = UnreachableCollectionText(list, *folder);
     std::fprintf(stderr, "%s\n", error.c_str());
+    if (options.runLog.log) TellRunFailed(list, error, options.runLog);
     return ListFailed(list, error, options);
   }
   if (options.lookForNew) {
@@ -275,6 +276,9 @@ int CheckVerb(const std::vector<std::string>& arguments) {
                        parsed.Has("--json"), parsed.Has("--accept-damaged"), {}};
   std::string problem;
   if (!RunLogOptionsOf(parsed, options.runLog, problem)) return VerbUsageError("check", problem);
+  // One connection for the notifications of every list, kept until their answers are in.
+  std::optional<DesktopNotifier> notifier;
+  if (options.runLog.notify) options.runLog.notifier = &notifier.emplace();
   std::optional<CheckPart> part;
   if (const auto named = parsed.values.find("--part"); named != parsed.values.end()) {
     if (!CheckPartOf(parsed, named->second, part, problem)) return VerbUsageError("check", problem);
@@ -301,6 +305,7 @@ int CheckVerb(const std::vector<std::string>& arguments) {
     const int checkedStatus = NamesBag(list) ? CheckBagOperand(list, options.json, options.all) : CheckList(session, list, options);
     status = std::max(status, checkedStatus);
   }
+  AwaitNotificationAnswers(options.runLog);
   return status;
 }
 
