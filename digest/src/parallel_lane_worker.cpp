@@ -34,11 +34,16 @@ LaneWorker::LaneWorker(JobQueue& queue, const md5_detail::LaneKernel& kernel, st
     : queue_(queue),
       kernel_(kernel),
       chunkSize_(std::max<std::size_t>(chunkSize, 2 * kMd5BlockSize)),
-      buffers_(new unsigned char[kernel.lanes * chunkSize_]),
       lanes_(kernel.lanes),
       laneLimit_(kernel.lanes) {
   static_assert(md5_detail::kMaxLanes <= 32, "one bit of busyLanes_ per lane");
-  for (std::size_t i = 0; i < lanes_.size(); ++i) lanes_[i].buffer = buffers_.get() + i * chunkSize_;
+  static_assert(kHeadroom >= kMd5BlockSize && kHeadroom <= kPageSize);
+  // Lane i reads into the page at kPageSize + i * stride; its headroom is
+  // the end of the page before, past the chunk of lane i - 1.
+  const std::size_t stride = WholePages(kHeadroom + chunkSize_);
+  buffers_ = NewPageAlignedBuffer(kPageSize + lanes_.size() * stride);
+  for (std::size_t i = 0; i < lanes_.size(); ++i)
+    lanes_[i].buffer = buffers_.get() + kPageSize + i * stride - kHeadroom;
 }
 
 LaneWorker::~LaneWorker() {
@@ -148,7 +153,7 @@ void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
   busyLanes_ |= std::uint32_t{1} << number;
   lane.ticket = job.ticket;
   lane.fd = fd;
-  lane.begin = lane.end = 0;
+  lane.begin = lane.end = kHeadroom;
   lane.hashed = 0;
   lane.read = 0;
   lane.sizeAtOpen = static_cast<std::uint64_t>(size);
@@ -158,13 +163,14 @@ void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
 }
 
 void LaneWorker::Refill(Lane& lane) {
-  // Fewer than 64 bytes are left over; they move to the front.
+  // Fewer than 64 bytes are left over; they move to the end of the headroom,
+  // so that the read lands on the page where the chunk starts.
   const std::size_t left = lane.Pending();
-  std::memmove(lane.buffer, lane.buffer + lane.begin, left);
-  lane.begin = 0;
-  lane.end = left;
+  std::memmove(lane.buffer + kHeadroom - left, lane.buffer + lane.begin, left);
+  lane.begin = kHeadroom - left;
+  lane.end = kHeadroom;
   while (lane.Pending() < kMd5BlockSize && !lane.atEnd) {
-    const std::size_t wanted = chunkSize_ - lane.end;
+    const std::size_t wanted = kHeadroom + chunkSize_ - lane.end;
     const ssize_t result = ReadPart(lane.fd, lane.buffer + lane.end, wanted);
     if (result < 0 || lane.read + static_cast<std::uint64_t>(result) >
                           lane.sizeAtOpen + ReadingBound(lane.sizeAtOpen)) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "page_aligned_buffer.h"
 #include "provendex/internal/md5_lanes.h"
 #include "parallel_job_queue.h"
 
@@ -29,6 +30,9 @@ class LaneWorker {
  private:
   // One file being read. Bytes [begin, end) of the lane's buffer are read
   // but not yet hashed; `hashed` bytes went through the compression function.
+  // The buffer holds kHeadroom bytes and then the chunk that reads fill,
+  // which starts on a page (see page_aligned_buffer.h): the bytes left over
+  // from the last read, fewer than a block, move just in front of it.
   struct Lane {
     std::uint64_t ticket = 0;
     int fd = -1;
@@ -83,10 +87,12 @@ class LaneWorker {
   // One pass of the kernel over as many whole blocks as every busy lane has.
   void HashSideBySide(std::size_t busy);
 
+  static constexpr std::size_t kHeadroom = 64;
+
   JobQueue& queue_;
   const md5_detail::LaneKernel kernel_;
   const std::size_t chunkSize_;
-  std::unique_ptr<unsigned char[]> buffers_;
+  PageAlignedBuffer buffers_;
   std::vector<Lane> lanes_;
   // Bit i set: lane i holds a file. A pass visits only the busy lanes, in a
   // few instructions each, instead of testing every lane in every loop: with
