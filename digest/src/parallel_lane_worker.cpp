@@ -72,12 +72,21 @@ void LaneWorker::Run() {
     // Lanes freed: fill them first, so the next pass runs as full as it can.
     if (anyFinished && ExchangeWorthIt()) continue;
 
+    // At the ends of large files few lanes are left busy, while a pass
+    // costs the same for one busy lane as for all: fewer streams go through
+    // something cheaper, so that the last large files do not keep the
+    // worker long after the others ended.
     const std::size_t busy = BusyCount();
     if (busy == 0) continue;
-    if (busy < kernel_.minStreams) {
+    if (busy == 2) {
+      HashPair();
+    } else if (busy < kernel_.minStreams) {
       ForEachBusyLane([this](Lane& lane, std::size_t number) { HashAlone(lane, number); });
+    } else if (busy <= kernel_.narrowLanes) {
+      GatherInto(kernel_.narrowLanes);
+      HashSideBySide(busy, kernel_.narrowLanes, kernel_.narrowTransform);
     } else {
-      HashSideBySide(busy);
+      HashSideBySide(busy, lanes_.size(), kernel_.transform);
     }
   }
 }
@@ -231,7 +240,38 @@ void LaneWorker::HashAlone(Lane& lane, std::size_t number) {
   lane.hashed += bytes;
 }
 
-void LaneWorker::HashSideBySide(std::size_t busy) {
+void LaneWorker::HashPair() {
+  const auto first = static_cast<std::size_t>(std::countr_zero(busyLanes_));
+  const auto second = static_cast<std::size_t>(31 - std::countl_zero(busyLanes_));
+  Lane& one = lanes_[first];
+  Lane& other = lanes_[second];
+  const std::size_t blocks = std::min(one.Pending(), other.Pending()) / kMd5BlockSize;
+  std::uint32_t words[4], words2[4];
+  md5_detail::GetLane(states_, first, words);
+  md5_detail::GetLane(states_, second, words2);
+  md5_detail::TransformBlockPairs(words, one.buffer + one.begin, words2, other.buffer + other.begin, blocks);
+  md5_detail::SetLane(states_, first, words);
+  md5_detail::SetLane(states_, second, words2);
+  for (Lane* lane : {&one, &other}) {
+    lane->begin += blocks * kMd5BlockSize;
+    lane->hashed += blocks * kMd5BlockSize;
+  }
+}
+
+void LaneWorker::GatherInto(std::size_t lanes) {
+  for (std::uint32_t outside = busyLanes_ & ~LowBits(lanes); outside != 0; outside &= outside - 1) {
+    const auto from = static_cast<std::size_t>(std::countr_zero(outside));
+    const auto to = static_cast<std::size_t>(std::countr_one(busyLanes_));
+    // The lanes trade buffers with their files; the chaining words move.
+    std::swap(lanes_[to], lanes_[from]);
+    std::uint32_t words[4];
+    md5_detail::GetLane(states_, from, words);
+    md5_detail::SetLane(states_, to, words);
+    busyLanes_ ^= (std::uint32_t{1} << from) | (std::uint32_t{1} << to);
+  }
+}
+
+void LaneWorker::HashSideBySide(std::size_t busy, std::size_t lanes, md5_detail::LaneTransform transform) {
   std::size_t blocks = SIZE_MAX;
   const unsigned char* data[md5_detail::kMaxLanes];
   ForEachBusyLane([&](const Lane& lane, std::size_t number) {
@@ -240,10 +280,10 @@ void LaneWorker::HashSideBySide(std::size_t busy) {
   });
   // An idle lane hashes a busy lane's data into a state nobody reads.
   const unsigned char* anyData = data[std::countr_zero(busyLanes_)];
-  for (std::uint32_t idle = ~busyLanes_ & LaneBits(); idle != 0; idle &= idle - 1)
+  for (std::uint32_t idle = ~busyLanes_ & LowBits(lanes); idle != 0; idle &= idle - 1)
     data[std::countr_zero(idle)] = anyData;
-  kernel_.transform(states_, data, blocks);
-  idleBlocks_ += blocks * (lanes_.size() - busy);
+  transform(states_, data, blocks);
+  idleBlocks_ += blocks * (lanes - busy);
   ForEachBusyLane([&](Lane& lane, std::size_t) {
     lane.begin += blocks * kMd5BlockSize;
     lane.hashed += blocks * kMd5BlockSize;

@@ -58,9 +58,9 @@ class LaneWorker {
     }
   }
   std::size_t BusyCount() const { return static_cast<std::size_t>(std::popcount(busyLanes_)); }
-  // A bit for every lane the kernel has.
-  std::uint32_t LaneBits() const {
-    return lanes_.size() == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << lanes_.size()) - 1;
+  // A bit for each of the first `lanes` lanes.
+  static std::uint32_t LowBits(std::size_t lanes) {
+    return lanes >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << lanes) - 1;
   }
 
   // Hands the finished results to the queue and gives idle lanes new files,
@@ -84,8 +84,15 @@ class LaneWorker {
   void Release(Lane& lane, std::size_t number);
   // Hashes the whole blocks a lane holds through the single-stream transform.
   void HashAlone(Lane& lane, std::size_t number);
-  // One pass of the kernel over as many whole blocks as every busy lane has.
-  void HashSideBySide(std::size_t busy);
+  // The two busy lanes through the two-stream transform, as many whole
+  // blocks as both hold.
+  void HashPair();
+  // Moves the files of busy lanes past the first `lanes` into idle lanes
+  // among them; there must be room.
+  void GatherInto(std::size_t lanes);
+  // One pass of `transform` over its first `lanes` lanes (where every busy
+  // lane is), as many whole blocks as every busy lane has.
+  void HashSideBySide(std::size_t busy, std::size_t lanes, md5_detail::LaneTransform transform);
 
   static constexpr std::size_t kHeadroom = 64;
 
