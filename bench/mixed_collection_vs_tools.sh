@@ -24,6 +24,10 @@
 # fincore confirms that none is left. With PROVENDEX_DROP_ALL_CACHES=1 the
 # whole cache is dropped instead (echo 3 > /proc/sys/vm/drop_caches).
 #
+# With PROVENDEX_BASELINE_CLI set to another build's provendex-cli (the one
+# before a change), that one's record and check are timed in the same rounds,
+# warm and cold, for figures before and after.
+#
 # The table gives the median wall and processor (user + system) time of
 # each, and the ratios the goals are set in. The load average before and
 # after is printed: on a machine shared with other work, the processor time
@@ -106,8 +110,11 @@ for path in sys.stdin.buffer.read().split(b"\0"):
     { echo "the collection is still in the page cache ($resident bytes): no cold run can be timed" >&2; exit 2; }
 }
 
+baseline=${PROVENDEX_BASELINE_CLI:-}
 record() { rm -f "$list"; "$cli" record -q -o "$list" "$tree"; }
 check() { "$cli" check -q "$list"; }
+baseline_record() { rm -f "$list"; "$baseline" record -q -o "$list" "$tree"; }
+baseline_check() { "$baseline" check -q "$list"; }
 md5sum_tree() { every_file | xargs -0 md5sum; }
 md5sum_check() { md5sum -c --quiet "$gnu_list"; }
 hashdeep_tree() { hashdeep -c md5 -j2 -r "$tree"; }
@@ -135,6 +142,12 @@ add() { wall[$1]+="$2 " cpu[$1]+="$3 "; }
 warm_names=("provendex-cli record" "provendex-cli check" "md5sum (find | xargs)" "md5sum -c"
             "hashdeep -c md5 -j2 -r" "cat (find | xargs)")
 warm_cmds=(record check md5sum_tree md5sum_check hashdeep_tree cat_tree)
+cold_names=("cat (find | xargs)" "provendex-cli record" "provendex-cli check")
+cold_cmds=(cat_tree record check)
+if [ -n "$baseline" ]; then
+  warm_names+=("baseline record" "baseline check") cold_names+=("baseline record" "baseline check")
+  warm_cmds+=(baseline_record baseline_check) cold_cmds+=(baseline_record baseline_check)
+fi
 warm
 for ((round = 1; round <= rounds; round++)); do
   for t in "${!warm_cmds[@]}"; do
@@ -142,8 +155,6 @@ for ((round = 1; round <= rounds; round++)); do
     add "warm ${warm_names[$t]}" "$w" "$c"
   done
 done
-cold_names=("cat (find | xargs)" "provendex-cli record" "provendex-cli check")
-cold_cmds=(cat_tree record check)
 for ((round = 1; round <= cold_rounds; round++)); do
   for t in "${!cold_cmds[@]}"; do
     drop
@@ -152,7 +163,8 @@ for ((round = 1; round <= cold_rounds; round++)); do
   done
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-# The last cold record's list must still pass.
+# The last list recorded must still pass.
+record
 check >/dev/null || { echo "the list of a cold record does not pass" >&2; exit 1; }
 
 med() { median <<<"${wall[$1]}"; }
@@ -173,3 +185,7 @@ echo "record / hashdeep -c md5 -j2 -r:   $(ratio "warm provendex-cli record" "wa
 echo "check / hashdeep -c md5 -j2 -r:    $(ratio "warm provendex-cli check" "warm hashdeep -c md5 -j2 -r")  (goal 0.25)"
 echo "cold record / cold cat:            $(ratio "cold provendex-cli record" "cold cat (find | xargs)")  (goal 1.15)"
 echo "cold check / cold cat:             $(ratio "cold provendex-cli check" "cold cat (find | xargs)")  (goal 1.15)"
+if [ -n "$baseline" ]; then
+  echo "record / baseline record:          $(ratio "warm provendex-cli record" "warm baseline record") warm, $(ratio "cold provendex-cli record" "cold baseline record") cold"
+  echo "check / baseline check:            $(ratio "warm provendex-cli check" "warm baseline check") warm, $(ratio "cold provendex-cli check" "cold baseline check") cold"
+fi
