@@ -21,6 +21,11 @@ namespace {
 // than it saves.
 constexpr off_t kSequentialAdviceSize = 1 << 20;
 
+// A large file's next bytes are asked for this much at a time, before the
+// lane reads them: read from a disk, each file comes in few large requests
+// rather than the many small ones of reads spread over many files at once.
+constexpr std::uint64_t kReadAheadWindow = std::uint64_t{16} << 20;
+
 // A visit to the queue (its lock, the results handed over, the paths
 // copied) costs about what the kernel takes to hash 256 blocks in an idle
 // lane. A worker whose lanes finish a few small files per pass puts the
@@ -166,6 +171,7 @@ void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
   lane.hashed = 0;
   lane.read = 0;
   lane.sizeAtOpen = static_cast<std::uint64_t>(size);
+  lane.advisedTo = 0;
   lane.atEnd = false;
   lane.errorNumber = 0;
   md5_detail::InitLane(states_, number);
@@ -191,6 +197,12 @@ void LaneWorker::Refill(Lane& lane) {
     const auto got = static_cast<std::size_t>(result);
     lane.end += got;
     lane.read += got;
+    if (lane.sizeAtOpen > static_cast<std::uint64_t>(kSequentialAdviceSize) &&
+        lane.read + kReadAheadWindow / 2 > lane.advisedTo && lane.advisedTo < lane.sizeAtOpen) {
+      ::posix_fadvise(lane.fd, static_cast<off_t>(lane.advisedTo), static_cast<off_t>(kReadAheadWindow),
+                      POSIX_FADV_WILLNEED);
+      lane.advisedTo += kReadAheadWindow;
+    }
     bytesRead_ += got;
     // A read that returns less than asked and reaches the size the file had
     // when it was opened has met the end: the read of nothing that would
