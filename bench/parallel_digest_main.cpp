@@ -10,7 +10,11 @@
 // blake2b); --chunk and --workers set the engine's limits, to compare read
 // sizes;
 // --list takes the paths, one a line, from FILE, so that the time measured is
-// the engine's alone, without the folder walk.
+// the engine's alone, without the folder walk. A folder's files go to the
+// engine as the walk finds them, and the lines of the oldest are printed
+// while the walk goes on, so that no more than a few thousand paths are held
+// at once, as when provendex-cli records a folder: the memory of a walk of
+// any number of files, without a list of them (bench/walk_memory.sh).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -84,9 +88,31 @@ int main(int argc, char** argv) {
   }
   provendex::ParallelDigest engine(algorithm, limits);
   engine.Push(listed);
+  int status = 0;
+  std::string out;
+  // Prints the line of the oldest path queued.
+  const auto takeFront = [&] {
+    const std::string path = engine.FrontPath();
+    const provendex::FileDigestResult result = engine.TakeFront();
+    if (!result.opened) {
+      std::fprintf(stderr, "provendex-parallel-digest: %s: cannot be opened\n", path.c_str());
+      status = 1;
+      return;
+    }
+    out.append(result.Text()).append("  ").append(path).push_back('\n');
+    if (out.size() > (1 << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  };
   provendex::TQelTreeWalker walker;
-  // Files go to the engine as the walk finds them, so digesting starts at once.
-  walker.OnFileFound = [&engine](provendex::TQelTreeWalker&, const std::string& path) { engine.Push(path); };
+  // Files go to the engine as the walk finds them, so digesting starts at once;
+  // past 8,192 paths queued, the oldest are taken while the walk goes on.
+  constexpr std::size_t kMostQueued = 8192;
+  walker.OnFileFound = [&](provendex::TQelTreeWalker&, const std::string& path) {
+    engine.Push(path);
+    while (engine.Size() > kMostQueued) takeFront();
+  };
   for (const std::string& argument : arguments) {
     if (IsFolder(argument)) {
       walker.SetStartDir(argument);
@@ -95,23 +121,8 @@ int main(int argc, char** argv) {
       engine.Push(argument);
     }
   }
+  while (!engine.Empty()) takeFront();
 
-  int status = 0;
-  std::string out;
-  while (!engine.Empty()) {
-    const std::string path = engine.FrontPath();
-    const provendex::FileDigestResult result = engine.TakeFront();
-    if (!result.opened) {
-      std::fprintf(stderr, "provendex-parallel-digest: %s: cannot be opened\n", path.c_str());
-      status = 1;
-      continue;
-    }
-    out.append(result.Text()).append("  ").append(path).push_back('\n');
-    if (out.size() > (1 << 16)) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
-      out.clear();
-    }
-  }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? status : 2;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "page_aligned_buffer.h"
 #include "provendex/internal/regular_file.h"
 #include "read_whole_file.h"
 
@@ -63,7 +64,7 @@ bool FileDigest(const std::string& path, std::string& digestText, int& errorNumb
 
   MD5_CTX context;
   MD5Init(&context);
-  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBufferSize]);
+  const PageAlignedBuffer buffer = NewPageAlignedBuffer(kReadBufferSize);
   errorNumber = ReadWholeFile(file.get(), static_cast<std::uint64_t>(size), buffer.get(), kReadBufferSize,
                               [&context](const unsigned char* bytes, std::size_t length) {
                                 MD5Update(&context, bytes, length);

@@ -71,6 +71,8 @@ PROVENDEX_AVX2_TARGET inline void Store(std::uint32_t* words, __m256i value) {
   _mm256_store_si256(reinterpret_cast<__m256i*>(words), value);
 }
 
+// kGroups 2: all sixteen lanes; 1: the first eight only.
+template <std::size_t kGroups>
 PROVENDEX_AVX2_TARGET void TransformLanes(LaneStates& states, const unsigned char* const data[],
                                           std::size_t blocks) {
   // Group 0 is lanes 0..7, group 1 lanes 8..15.
@@ -81,7 +83,7 @@ PROVENDEX_AVX2_TARGET void TransformLanes(LaneStates& states, const unsigned cha
 
   for (std::size_t offset = 0; offset < 64 * blocks; offset += 64) {
     __m256i low[kGroupLanes], high[kGroupLanes], x0[16], x1[16];
-    for (std::size_t group = 0; group < 2; ++group) {
+    for (std::size_t group = 0; group < kGroups; ++group) {
       for (std::size_t l = 0; l < kGroupLanes; ++l) {
         const unsigned char* block = data[group * kGroupLanes + l] + offset;
         low[l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
@@ -100,29 +102,36 @@ PROVENDEX_AVX2_TARGET void TransformLanes(LaneStates& states, const unsigned cha
   KeepOrder(first##group);                                                                                \
   first##group = _mm256_add_epi32(first##group, fn(second##group, third##group, fourth##group));          \
   first##group = _mm256_add_epi32(Rotl<s>(first##group), second##group);
-#define STEP(n, fn, first, second, third, fourth, word, s, t)   \
-  STEP_GROUP(0, fn, first, second, third, fourth, word, s, t) \
-  STEP_GROUP(1, fn, first, second, third, fourth, word, s, t)
+#define STEP(n, fn, first, second, third, fourth, word, s, t)     \
+  STEP_GROUP(0, fn, first, second, third, fourth, word, s, t)   \
+  if constexpr (kGroups == 2) {                                 \
+    STEP_GROUP(1, fn, first, second, third, fourth, word, s, t) \
+  }
     PROVENDEX_MD5_STEPS(STEP)
 #undef STEP
 #undef STEP_GROUP
 
-    a0 = _mm256_add_epi32(a0, aa0), a1 = _mm256_add_epi32(a1, aa1);
-    b0 = _mm256_add_epi32(b0, bb0), b1 = _mm256_add_epi32(b1, bb1);
-    c0 = _mm256_add_epi32(c0, cc0), c1 = _mm256_add_epi32(c1, cc1);
-    d0 = _mm256_add_epi32(d0, dd0), d1 = _mm256_add_epi32(d1, dd1);
+    a0 = _mm256_add_epi32(a0, aa0), b0 = _mm256_add_epi32(b0, bb0);
+    c0 = _mm256_add_epi32(c0, cc0), d0 = _mm256_add_epi32(d0, dd0);
+    if constexpr (kGroups == 2) {
+      a1 = _mm256_add_epi32(a1, aa1), b1 = _mm256_add_epi32(b1, bb1);
+      c1 = _mm256_add_epi32(c1, cc1), d1 = _mm256_add_epi32(d1, dd1);
+    }
   }
 
-  Store(states.a, a0), Store(states.a + kGroupLanes, a1);
-  Store(states.b, b0), Store(states.b + kGroupLanes, b1);
-  Store(states.c, c0), Store(states.c + kGroupLanes, c1);
-  Store(states.d, d0), Store(states.d + kGroupLanes, d1);
+  Store(states.a, a0), Store(states.b, b0), Store(states.c, c0), Store(states.d, d0);
+  if constexpr (kGroups == 2) {
+    Store(states.a + kGroupLanes, a1), Store(states.b + kGroupLanes, b1);
+    Store(states.c + kGroupLanes, c1), Store(states.d + kGroupLanes, d1);
+  }
 }
 
 }  // namespace
 
-// A pass costs about what three single-stream blocks cost.
-LaneKernel Avx2LaneKernel() { return {"avx2 2x8", kLanes, 3, TransformLanes}; }
+// A pass costs about what three single-stream blocks cost (measured on an
+// AMD Zen 3: 3.6 GB/s over sixteen lanes, 0.6 GB/s for one stream alone); a
+// pass over one group about 0.7 of a pass over both (2.5 GB/s over eight).
+LaneKernel Avx2LaneKernel() { return {"avx2 2x8", kLanes, 3, TransformLanes<2>, kGroupLanes, TransformLanes<1>}; }
 
 }  // namespace provendex::md5_detail
 

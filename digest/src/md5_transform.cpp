@@ -93,4 +93,25 @@ void TransformBlocks(std::uint32_t state[4], const unsigned char* data, std::siz
   state[3] = d;
 }
 
+void TransformBlockPairs(std::uint32_t state[4], const unsigned char* data, std::uint32_t state2[4],
+                         const unsigned char* data2, std::size_t blocks) {
+  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  std::uint32_t a2 = state2[0], b2 = state2[1], c2 = state2[2], d2 = state2[3];
+  for (; blocks != 0; --blocks, data += 64, data2 += 64) {
+    const std::uint32_t aa = a, bb = b, cc = c, dd = d;
+    const std::uint32_t aa2 = a2, bb2 = b2, cc2 = c2, dd2 = d2;
+    // The message words are read where they are used: thirty-two of them
+    // held at once would not fit in the registers beside eight chains.
+#define STEP(n, fn, first, second, third, fourth, word, s, t)           \
+  Step##fn<s>(first, second, third, fourth, LoadWord(data, word), t); \
+  Step##fn<s>(first##2, second##2, third##2, fourth##2, LoadWord(data2, word), t);
+    PROVENDEX_MD5_STEPS(STEP)
+#undef STEP
+    a += aa, b += bb, c += cc, d += dd;
+    a2 += aa2, b2 += bb2, c2 += cc2, d2 += dd2;
+  }
+  state[0] = a, state[1] = b, state[2] = c, state[3] = d;
+  state2[0] = a2, state2[1] = b2, state2[2] = c2, state2[3] = d2;
+}
+
 }  // namespace provendex::md5_detail

@@ -21,6 +21,11 @@ namespace {
 // than it saves.
 constexpr off_t kSequentialAdviceSize = 1 << 20;
 
+// A large file's next bytes are asked for this much at a time, before the
+// lane reads them: read from a disk, each file comes in few large requests
+// rather than the many small ones of reads spread over many files at once.
+constexpr std::uint64_t kReadAheadWindow = std::uint64_t{16} << 20;
+
 // A visit to the queue (its lock, the results handed over, the paths
 // copied) costs about what the kernel takes to hash 256 blocks in an idle
 // lane. A worker whose lanes finish a few small files per pass puts the
@@ -34,11 +39,16 @@ LaneWorker::LaneWorker(JobQueue& queue, const md5_detail::LaneKernel& kernel, st
     : queue_(queue),
       kernel_(kernel),
       chunkSize_(std::max<std::size_t>(chunkSize, 2 * kMd5BlockSize)),
-      buffers_(new unsigned char[kernel.lanes * chunkSize_]),
       lanes_(kernel.lanes),
       laneLimit_(kernel.lanes) {
   static_assert(md5_detail::kMaxLanes <= 32, "one bit of busyLanes_ per lane");
-  for (std::size_t i = 0; i < lanes_.size(); ++i) lanes_[i].buffer = buffers_.get() + i * chunkSize_;
+  static_assert(kHeadroom >= kMd5BlockSize && kHeadroom <= kPageSize);
+  // Lane i reads into the page at kPageSize + i * stride; its headroom is
+  // the end of the page before, past the chunk of lane i - 1.
+  const std::size_t stride = WholePages(kHeadroom + chunkSize_);
+  buffers_ = NewPageAlignedBuffer(kPageSize + lanes_.size() * stride);
+  for (std::size_t i = 0; i < lanes_.size(); ++i)
+    lanes_[i].buffer = buffers_.get() + kPageSize + i * stride - kHeadroom;
 }
 
 LaneWorker::~LaneWorker() {
@@ -67,12 +77,21 @@ void LaneWorker::Run() {
     // Lanes freed: fill them first, so the next pass runs as full as it can.
     if (anyFinished && ExchangeWorthIt()) continue;
 
+    // At the ends of large files few lanes are left busy, while a pass
+    // costs the same for one busy lane as for all: fewer streams go through
+    // something cheaper, so that the last large files do not keep the
+    // worker long after the others ended.
     const std::size_t busy = BusyCount();
     if (busy == 0) continue;
-    if (busy < kernel_.minStreams) {
+    if (busy == 2) {
+      HashPair();
+    } else if (busy < kernel_.minStreams) {
       ForEachBusyLane([this](Lane& lane, std::size_t number) { HashAlone(lane, number); });
+    } else if (busy <= kernel_.narrowLanes) {
+      GatherInto(kernel_.narrowLanes);
+      HashSideBySide(busy, kernel_.narrowLanes, kernel_.narrowTransform);
     } else {
-      HashSideBySide(busy);
+      HashSideBySide(busy, lanes_.size(), kernel_.transform);
     }
   }
 }
@@ -148,23 +167,25 @@ void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
   busyLanes_ |= std::uint32_t{1} << number;
   lane.ticket = job.ticket;
   lane.fd = fd;
-  lane.begin = lane.end = 0;
+  lane.begin = lane.end = kHeadroom;
   lane.hashed = 0;
   lane.read = 0;
   lane.sizeAtOpen = static_cast<std::uint64_t>(size);
+  lane.advisedTo = 0;
   lane.atEnd = false;
   lane.errorNumber = 0;
   md5_detail::InitLane(states_, number);
 }
 
 void LaneWorker::Refill(Lane& lane) {
-  // Fewer than 64 bytes are left over; they move to the front.
+  // Fewer than 64 bytes are left over; they move to the end of the headroom,
+  // so that the read lands on the page where the chunk starts.
   const std::size_t left = lane.Pending();
-  std::memmove(lane.buffer, lane.buffer + lane.begin, left);
-  lane.begin = 0;
-  lane.end = left;
+  std::memmove(lane.buffer + kHeadroom - left, lane.buffer + lane.begin, left);
+  lane.begin = kHeadroom - left;
+  lane.end = kHeadroom;
   while (lane.Pending() < kMd5BlockSize && !lane.atEnd) {
-    const std::size_t wanted = chunkSize_ - lane.end;
+    const std::size_t wanted = kHeadroom + chunkSize_ - lane.end;
     const ssize_t result = ReadPart(lane.fd, lane.buffer + lane.end, wanted);
     if (result < 0 || lane.read + static_cast<std::uint64_t>(result) >
                           lane.sizeAtOpen + ReadingBound(lane.sizeAtOpen)) {
@@ -176,6 +197,12 @@ void LaneWorker::Refill(Lane& lane) {
     const auto got = static_cast<std::size_t>(result);
     lane.end += got;
     lane.read += got;
+    if (lane.sizeAtOpen > static_cast<std::uint64_t>(kSequentialAdviceSize) &&
+        lane.read + kReadAheadWindow / 2 > lane.advisedTo && lane.advisedTo < lane.sizeAtOpen) {
+      ::posix_fadvise(lane.fd, static_cast<off_t>(lane.advisedTo), static_cast<off_t>(kReadAheadWindow),
+                      POSIX_FADV_WILLNEED);
+      lane.advisedTo += kReadAheadWindow;
+    }
     bytesRead_ += got;
     // A read that returns less than asked and reaches the size the file had
     // when it was opened has met the end: the read of nothing that would
@@ -225,7 +252,38 @@ void LaneWorker::HashAlone(Lane& lane, std::size_t number) {
   lane.hashed += bytes;
 }
 
-void LaneWorker::HashSideBySide(std::size_t busy) {
+void LaneWorker::HashPair() {
+  const auto first = static_cast<std::size_t>(std::countr_zero(busyLanes_));
+  const auto second = static_cast<std::size_t>(31 - std::countl_zero(busyLanes_));
+  Lane& one = lanes_[first];
+  Lane& other = lanes_[second];
+  const std::size_t blocks = std::min(one.Pending(), other.Pending()) / kMd5BlockSize;
+  std::uint32_t words[4], words2[4];
+  md5_detail::GetLane(states_, first, words);
+  md5_detail::GetLane(states_, second, words2);
+  md5_detail::TransformBlockPairs(words, one.buffer + one.begin, words2, other.buffer + other.begin, blocks);
+  md5_detail::SetLane(states_, first, words);
+  md5_detail::SetLane(states_, second, words2);
+  for (Lane* lane : {&one, &other}) {
+    lane->begin += blocks * kMd5BlockSize;
+    lane->hashed += blocks * kMd5BlockSize;
+  }
+}
+
+void LaneWorker::GatherInto(std::size_t lanes) {
+  for (std::uint32_t outside = busyLanes_ & ~LowBits(lanes); outside != 0; outside &= outside - 1) {
+    const auto from = static_cast<std::size_t>(std::countr_zero(outside));
+    const auto to = static_cast<std::size_t>(std::countr_one(busyLanes_));
+    // The lanes trade buffers with their files; the chaining words move.
+    std::swap(lanes_[to], lanes_[from]);
+    std::uint32_t words[4];
+    md5_detail::GetLane(states_, from, words);
+    md5_detail::SetLane(states_, to, words);
+    busyLanes_ ^= (std::uint32_t{1} << from) | (std::uint32_t{1} << to);
+  }
+}
+
+void LaneWorker::HashSideBySide(std::size_t busy, std::size_t lanes, md5_detail::LaneTransform transform) {
   std::size_t blocks = SIZE_MAX;
   const unsigned char* data[md5_detail::kMaxLanes];
   ForEachBusyLane([&](const Lane& lane, std::size_t number) {
@@ -234,10 +292,10 @@ void LaneWorker::HashSideBySide(std::size_t busy) {
   });
   // An idle lane hashes a busy lane's data into a state nobody reads.
   const unsigned char* anyData = data[std::countr_zero(busyLanes_)];
-  for (std::uint32_t idle = ~busyLanes_ & LaneBits(); idle != 0; idle &= idle - 1)
+  for (std::uint32_t idle = ~busyLanes_ & LowBits(lanes); idle != 0; idle &= idle - 1)
     data[std::countr_zero(idle)] = anyData;
-  kernel_.transform(states_, data, blocks);
-  idleBlocks_ += blocks * (lanes_.size() - busy);
+  transform(states_, data, blocks);
+  idleBlocks_ += blocks * (lanes - busy);
   ForEachBusyLane([&](Lane& lane, std::size_t) {
     lane.begin += blocks * kMd5BlockSize;
     lane.hashed += blocks * kMd5BlockSize;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "page_aligned_buffer.h"
 #include "provendex/internal/md5_lanes.h"
 #include "parallel_job_queue.h"
 
@@ -29,6 +30,9 @@ class LaneWorker {
  private:
   // One file being read. Bytes [begin, end) of the lane's buffer are read
   // but not yet hashed; `hashed` bytes went through the compression function.
+  // The buffer holds kHeadroom bytes and then the chunk that reads fill,
+  // which starts on a page (see page_aligned_buffer.h): the bytes left over
+  // from the last read, fewer than a block, move just in front of it.
   struct Lane {
     std::uint64_t ticket = 0;
     int fd = -1;
@@ -38,6 +42,7 @@ class LaneWorker {
     std::uint64_t hashed = 0;
     std::uint64_t read = 0;       // bytes read so far
     std::uint64_t sizeAtOpen = 0;
+    std::uint64_t advisedTo = 0;  // bytes the system was asked to read ahead
     bool atEnd = false;
     int errorNumber = 0;  // why the file could not be read whole; 0 while it can
 
@@ -54,9 +59,9 @@ class LaneWorker {
     }
   }
   std::size_t BusyCount() const { return static_cast<std::size_t>(std::popcount(busyLanes_)); }
-  // A bit for every lane the kernel has.
-  std::uint32_t LaneBits() const {
-    return lanes_.size() == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << lanes_.size()) - 1;
+  // A bit for each of the first `lanes` lanes.
+  static std::uint32_t LowBits(std::size_t lanes) {
+    return lanes >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << lanes) - 1;
   }
 
   // Hands the finished results to the queue and gives idle lanes new files,
@@ -80,13 +85,22 @@ class LaneWorker {
   void Release(Lane& lane, std::size_t number);
   // Hashes the whole blocks a lane holds through the single-stream transform.
   void HashAlone(Lane& lane, std::size_t number);
-  // One pass of the kernel over as many whole blocks as every busy lane has.
-  void HashSideBySide(std::size_t busy);
+  // The two busy lanes through the two-stream transform, as many whole
+  // blocks as both hold.
+  void HashPair();
+  // Moves the files of busy lanes past the first `lanes` into idle lanes
+  // among them; there must be room.
+  void GatherInto(std::size_t lanes);
+  // One pass of `transform` over its first `lanes` lanes (where every busy
+  // lane is), as many whole blocks as every busy lane has.
+  void HashSideBySide(std::size_t busy, std::size_t lanes, md5_detail::LaneTransform transform);
+
+  static constexpr std::size_t kHeadroom = 64;
 
   JobQueue& queue_;
   const md5_detail::LaneKernel kernel_;
   const std::size_t chunkSize_;
-  std::unique_ptr<unsigned char[]> buffers_;
+  PageAlignedBuffer buffers_;
   std::vector<Lane> lanes_;
   // Bit i set: lane i holds a file. A pass visits only the busy lanes, in a
   // few instructions each, instead of testing every lane in every loop: with

@@ -22,7 +22,7 @@ constexpr std::uint64_t kProgressBytes = std::uint64_t{4} << 20;
 }  // namespace
 
 StreamWorker::StreamWorker(JobQueue& queue, DigestAlgorithm algorithm)
-    : queue_(queue), digest_(algorithm), buffer_(new unsigned char[kReadBufferSize]) {}
+    : queue_(queue), digest_(algorithm), buffer_(NewPageAlignedBuffer(kReadBufferSize)) {}
 
 void StreamWorker::Run() {
   TakePrivateDescriptorTable();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "page_aligned_buffer.h"
 #include "provendex/streaming_digest.h"
 #include "parallel_job_queue.h"
 
@@ -32,7 +33,7 @@ class StreamWorker {
 
   JobQueue& queue_;
   StreamingDigest digest_;
-  std::unique_ptr<unsigned char[]> buffer_;
+  PageAlignedBuffer buffer_;
   std::vector<JobQueue::Finished> finished_;
   std::vector<JobQueue::Job> jobs_;
   std::uint64_t bytesRead_ = 0;  // not yet handed to the queue

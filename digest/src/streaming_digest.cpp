@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include "provendex/file_digest.h"
+#include "page_aligned_buffer.h"
 #include "provendex/internal/regular_file.h"
 #include "read_whole_file.h"
 
@@ -136,7 +137,7 @@ bool FileDigestOf(DigestAlgorithm algorithm, const std::string& path, std::strin
     return false;
   }
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBufferSize]);
+  const PageAlignedBuffer buffer = NewPageAlignedBuffer(kReadBufferSize);
   errorNumber = ReadWholeFile(file.get(), static_cast<std::uint64_t>(size), buffer.get(), kReadBufferSize,
                               [&digest](const unsigned char* bytes, std::size_t length) {
                                 digest.Update(bytes, length);

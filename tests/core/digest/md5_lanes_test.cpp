@@ -95,6 +95,33 @@ TEST_P(LaneKernelTest, EveryFileGivesTheSingleStreamDigest) {
   }
 }
 
+TEST_P(LaneKernelTest, FilesEndingOneAfterAnotherGiveTheSingleStreamDigest) {
+  // One file more than the kernel has lanes, each longer than the one before
+  // by a few blocks and an odd byte: the files end one at a time, so the
+  // worker hashes them with every lane busy, then fewer and fewer (the
+  // narrow pass, two streams together, one alone), and a lane freed takes
+  // the file that waited.
+  const LaneKernel kernel = GetParam();
+  char pattern[] = "/tmp/pdx-lanes-ends-XXXXXX";
+  const std::string root = ::mkdtemp(pattern);
+  std::mt19937 generator(7);
+  std::vector<std::string> paths, digests;
+  for (std::size_t i = 0; i <= kernel.lanes; ++i) {
+    std::string bytes(20000 + i * 1000 + i, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator());
+    paths.push_back(root + "/" + std::to_string(i));
+    std::ofstream(paths.back(), std::ios::binary) << bytes;
+    digests.push_back(SingleStreamDigest(bytes));
+  }
+  for (const std::size_t chunkSize : {std::size_t{128}, std::size_t{1000}}) {
+    SCOPED_TRACE("lane buffers of " + std::to_string(chunkSize) + " bytes");
+    const std::vector<FileDigestResult> results = parallel_detail::DigestOnOneWorker(kernel, paths, chunkSize);
+    ASSERT_EQ(results.size(), paths.size());
+    for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].Text(), digests[i]) << paths[i];
+  }
+  fs::remove_all(root);
+}
+
 INSTANTIATE_TEST_SUITE_P(UsableKernels, LaneKernelTest, ::testing::ValuesIn(md5_detail::UsableLaneKernels()),
                          [](const ::testing::TestParamInfo<LaneKernel>& info) {
                            std::string name = info.param.name;

@@ -43,6 +43,12 @@ struct LaneKernel {
   // single-stream transform is faster than a pass of this kernel.
   std::size_t minStreams;
   LaneTransform transform;
+  // A pass over the first `narrowLanes` lanes only, cheaper than a pass of
+  // `transform`, for when no more streams than that are left to hash (the
+  // ends of large files); none when `narrowLanes` is 0. Every one of those
+  // lanes takes part, as in `transform`.
+  std::size_t narrowLanes = 0;
+  LaneTransform narrowTransform = nullptr;
 };
 
 // Standard C++: four lanes as four interleaved scalar chains.
