@@ -79,7 +79,9 @@ std::string BaseFolderNamed(const std::string& folder) {
 namespace provendex::cli {
 
 std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                             const std::string& absoluteListPath, bool acceptDamaged) {
+                                             const std::string& absoluteListPath, bool acceptDamaged,
+                                             std::uint64_t* linesKept) {
+  if (linesKept != nullptr) *linesKept = 0;
   std::unordered_set<std::string> unread;
   std::unordered_set<std::string> damaged;
   for (const CheckFinding& finding : report.findings) {
@@ -101,10 +103,21 @@ std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocumen
     std::string path(LinePath(line));
     ToLongPathName(path);
     const bool keptDamaged = damaged.contains(path);
-    if (keptDamaged || unread.contains(path)) doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
+    if (keptDamaged || unread.contains(path)) {
+      doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
+      if (linesKept != nullptr) ++*linesKept;
+    }
     if (keptDamaged) ++damagedKept;
   }
   return damagedKept;
+}
+
+void LeaveRecordedLine(DigestDocument& doc, std::time_t started, bool everyDigestTaken) {
+  if (doc.CurrentListLayout() == ListLayout::Provendex || !everyDigestTaken) return;
+  for (int index = doc.Count() - 1; index >= 0; --index) {
+    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) doc.DeleteLine(index);
+  }
+  doc.AppendCommentLine(RecordedLine(started, PROVENDEX_RECORD_VERSION));
 }
 
 void TellDamagedKept(const std::string& listPath, std::uint64_t kept) {
