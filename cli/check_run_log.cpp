@@ -35,7 +35,7 @@ std::vector<RunProblem> ProblemsOf(DigestDocument& doc, const CheckReport& repor
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome == CheckOutcome::Unchanged) continue;
     RunProblem problem{OutcomeTag(finding.outcome), PathRelativeTo(finding.path, run.namesFolder), {}, {}, {}, {},
-                       finding.reason};
+                       finding.reason, {}};
     if (const auto entry = recorded.find(finding.path); entry != recorded.end()) {
       problem.recordedDigest = entry->second.digest;
       problem.recordedTime = entry->second.timestamp;
