@@ -28,6 +28,7 @@
 #include "provendex/commands.h"
 #include "provendex/parallel_digest_provider.h"
 #include "provendex/run_report.h"
+#include "provendex/window_start.h"
 #include "qel_drop_file.h"
 #include "qt_front_end.h"
 #include "resources.h"
@@ -777,8 +778,16 @@ void TMainForm::FinishStartUp() {
   ProcessCommandLine();
 }
 
+// "--show-problems" before the command line (as a notification's action
+// starts the window): the rest is handled as ever, with View > Show Only
+// Problems on from the start, so that the problems show as they are found.
 void TMainForm::ProcessCommandLine() {
-  RunCommand([this] { provendex::ProcessCommandLine(*document_, arguments_); });
+  std::vector<std::string> arguments = arguments_;
+  if (arguments.size() > 1 && arguments[1] == kShowProblemsOption) {
+    arguments.erase(arguments.begin() + 1);
+    ViewShowOnlyProblemsMI->setChecked(true);
+  }
+  RunCommand([this, &arguments] { provendex::ProcessCommandLine(*document_, arguments); });
 }
 
 }  // namespace provendex

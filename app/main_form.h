@@ -86,7 +86,8 @@ class TMainForm : public QMainWindow {
 
   // Start-up (main.cpp): the windows the Help and About commands show, and
   // what the first activation does: after `pauseMs` the splash is removed
-  // (`removeSplash`) and `arguments` (argument 0 is the program) are handled.
+  // (`removeSplash`) and `arguments` (argument 0 is the program) are handled;
+  // "--show-problems" as argument 1 turns View > Show Only Problems on first.
   void SetHelpForm(QWidget* helpForm) { helpForm_ = helpForm; }
   void SetAboutForm(QWidget* aboutForm) { aboutForm_ = aboutForm; }
   void SetStartUp(std::function<void()> removeSplash, std::vector<std::string> arguments, int pauseMs);

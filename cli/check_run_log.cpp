@@ -1,9 +1,11 @@
 #include "check_run_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "provendex/recorded_entries.h"
 #include "provendex/report_mail.h"
 #include "provendex/run_report.h"
+#include "provendex/window_start.h"
+#include "standard_output.h"
 #include "verb_arguments.h"
 #include "verb_session.h"
 
@@ -58,9 +62,14 @@ std::vector<RunProblem> ProblemsOf(DigestDocument& doc, const CheckReport& repor
   return problems;
 }
 
-void Notify(const DesktopNotification& notification) {
+// How long a run waits for its notification to be clicked: long enough for
+// a person who comes back to the desk, short of keeping the run going all day.
+constexpr std::chrono::minutes kClickAwaited{10};
+
+void Notify(const RunLogOptions& options, const DesktopNotification& notification) {
   std::string error;
-  if (!SendDesktopNotification(notification, error)) std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
+  if (options.notifier == nullptr) return;
+  if (!options.notifier->Send(notification, error)) std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
 }
 
 bool Mail(const ReportMail& mail) {
@@ -148,7 +157,9 @@ int LogCheckRun(DigestDocument& doc, const CheckReport& report, CheckedRun run, 
   if (options.notify && problems) {
     std::vector<std::string> paths;
     for (const RunProblem& problem : facts.problems) paths.push_back(problem.path);
-    Notify(NotificationOfRun(FileNameOf(run.list), report, paths));
+    DesktopNotification notification = NotificationOfRun(FileNameOf(run.list), report, paths);
+    notification.listToOpen = run.absoluteList;
+    Notify(options, notification);
   }
   if (!options.mailTo.empty()) {
     std::string text = run.list + ": " + facts.verdict + "\nChecked on " + facts.host + " from " +
@@ -164,7 +175,7 @@ int LogCheckRun(DigestDocument& doc, const CheckReport& report, CheckedRun run, 
 }
 
 void TellRunFailed(const std::string& list, const std::string& reason, const RunLogOptions& options) {
-  if (options.notify) Notify(NotificationOfFailure(FileNameOf(list), reason));
+  if (options.notify) Notify(options, NotificationOfFailure(FileNameOf(list), reason));
   if (!options.mailTo.empty()) {
     RunFacts facts;
     facts.listShown = list;
@@ -175,6 +186,23 @@ void TellRunFailed(const std::string& list, const std::string& reason, const Run
     Mail({options.mailTo, FileNameOf(list) + ": could not be checked", reason + "\n", FileNameOf(list) + "-report.html",
           RunReportHtml(facts)});
   }
+}
+
+void AwaitNotificationAnswers(const RunLogOptions& options) {
+  if (options.notifier == nullptr || !options.notifier->AwaitsAnswers()) return;
+  FlushStandardOutput();
+  if (const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nothing >= 0) {
+    ::dup2(nothing, STDOUT_FILENO);
+    ::close(nothing);
+  }
+  std::string error;
+  const bool heard = options.notifier->AwaitAnswers(kClickAwaited, [](const std::string& list) {
+    std::string why;
+    if (!StartWindowOnList(list, why)) {
+      std::fprintf(stderr, "provendex-cli: cannot open the window on %s: %s\n", list.c_str(), why.c_str());
+    }
+  }, error);
+  if (!heard) std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
 }
 
 }  // namespace provendex::cli

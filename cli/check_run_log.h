@@ -10,6 +10,7 @@
 #include "json_text.h"
 #include "verb_arguments.h"
 #include "provendex/check_report.h"
+#include "provendex/desktop_notification.h"
 #include "provendex/digest_document.h"
 
 namespace provendex::cli {
@@ -19,6 +20,7 @@ struct RunLogOptions {
   std::string reportFolder;  // empty: no report kept
   std::uint64_t keep = 100;  // reports kept per list
   bool notify = false;
+  DesktopNotifier* notifier = nullptr;  // with notify: the run's one connection to the session bus
   std::string mailTo;  // empty: no mail
 };
 
@@ -44,5 +46,12 @@ int LogCheckRun(DigestDocument& doc, const CheckReport& report, CheckedRun run, 
 // A list that could not be checked at all: the notification and the mail
 // say so, when asked for.
 void TellRunFailed(const std::string& list, const std::string& reason, const RunLogOptions& options);
+
+// Once the whole run is done and its exit status decided: waits, bounded,
+// for the person to click or close each notification that carries the
+// action, and opens the window on the list of each one clicked. The
+// standard output ends first, so that whoever reads it is not kept waiting.
+// A window that cannot be started is told on standard error.
+void AwaitNotificationAnswers(const RunLogOptions& options);
 
 }  // namespace provendex::cli

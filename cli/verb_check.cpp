@@ -155,8 +155,14 @@ int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& rep
     error = LeftForLinesNotUnderstoodText(list);
     return kVerbFailed;
   }
+  std::uint64_t damagedKept = 0;
   std::uint64_t linesKept = 0;
-  TellDamagedKept(list, KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList, acceptDamaged, &linesKept));
+  if (!KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList, acceptDamaged, damagedKept, &linesKept)) {
+    error = "could not read " + list + " again for the recorded digests; the list was left as it was";
+    std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
+    return kVerbFailed;
+  }
+  TellDamagedKept(list, damagedKept);
   // Every entry was read by this run unless one kept the digest it had.
   LeaveRecordedLine(doc, started, linesKept == 0 && doc.Report().entriesOfOtherShares == 0);
   // Every check leaves its record in an md5sum list, also a second one
@@ -229,6 +235,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   if (const auto folder = UnreachableCollectionFolder(report, namesFolder)) {
     const std::string error = UnreachableCollectionText(list, *folder);
     std::fprintf(stderr, "%s\n", error.c_str());
+    if (options.runLog.log) TellRunFailed(list, error, options.runLog);
     return ListFailed(list, error, options);
   }
   if (options.lookForNew) {
@@ -294,6 +301,9 @@ int CheckVerb(const std::vector<std::string>& arguments) {
                        parsed.Has("--json"), parsed.Has("--accept-damaged"), {}};
   std::string problem;
   if (!RunLogOptionsOf(parsed, options.runLog, problem)) return VerbUsageError("check", problem);
+  // One connection for the notifications of every list, kept until their answers are in.
+  std::optional<DesktopNotifier> notifier;
+  if (options.runLog.notify) options.runLog.notifier = &notifier.emplace();
   std::optional<CheckPart> part;
   if (const auto named = parsed.values.find("--part"); named != parsed.values.end()) {
     if (!CheckPartOf(parsed, named->second, part, problem)) return VerbUsageError("check", problem);
@@ -320,6 +330,7 @@ int CheckVerb(const std::vector<std::string>& arguments) {
     const int checkedStatus = NamesBag(list) ? CheckBagOperand(list, options.json, options.all) : CheckList(session, list, options);
     status = std::max(status, checkedStatus);
   }
+  AwaitNotificationAnswers(options.runLog);
   return status;
 }
 

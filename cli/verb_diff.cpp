@@ -61,6 +61,30 @@ std::string Summary(const ListDifference& difference, const std::string& oldList
   return text;
 }
 
+// Why two lists cannot be compared, or empty when they can; the reader has
+// told on standard error what it met while reading them.
+std::string NotComparable(const std::string& oldList, const std::string& newList, std::vector<ListedFile>& oldEntries,
+                          std::vector<ListedFile>& newEntries, ListUnderstanding& oldUnderstood,
+                          ListUnderstanding& newUnderstood) {
+  for (const std::string* list : {&oldList, &newList}) {
+    const std::string problem = ListOpenProblem(*list);
+    if (!problem.empty()) return problem;
+  }
+  CliFrontEnd front(/*showProgress=*/false);
+  if (!LoadListedFiles(front, oldList, oldEntries, oldUnderstood)) return "could not read list " + oldList;
+  if (!LoadListedFiles(front, newList, newEntries, newUnderstood)) return "could not read list " + newList;
+  for (const auto& [list, understanding] : {std::pair(&oldList, &oldUnderstood), std::pair(&newList, &newUnderstood)}) {
+    if (understanding->nothingUnderstood) return "cannot read list " + *list + ": nothing in it was understood";
+  }
+  // Digests of two kinds never agree: every file would differ.
+  if (oldUnderstood.digestKind != newUnderstood.digestKind) {
+    return oldList + " holds " + std::string(DigestDisplayName(oldUnderstood.digestKind)) + " digests and " + newList +
+           " holds " + std::string(DigestDisplayName(newUnderstood.digestKind)) +
+           " digests; lists of two kinds cannot be compared";
+  }
+  return "";
+}
+
 }  // namespace
 
 int DiffVerb(const std::vector<std::string>& arguments) {
@@ -71,24 +95,17 @@ int DiffVerb(const std::vector<std::string>& arguments) {
   const std::string& oldList = parsed.operands[0];
   const std::string& newList = parsed.operands[1];
 
-  CliFrontEnd front(/*showProgress=*/false);
   std::vector<ListedFile> oldEntries;
   std::vector<ListedFile> newEntries;
   ListUnderstanding oldUnderstood;
   ListUnderstanding newUnderstood;
-  if (!ListOpens(oldList) || !ListOpens(newList)) return kVerbFailed;
-  if (!LoadListedFiles(front, oldList, oldEntries, oldUnderstood) ||
-      !LoadListedFiles(front, newList, newEntries, newUnderstood)) {
-    return kVerbFailed;
-  }
-  // Both named, as both were read; the reader has named the lines already.
-  const bool oldUsable = AnythingUnderstood(oldUnderstood, oldList);
-  if (!AnythingUnderstood(newUnderstood, newList) || !oldUsable) return kVerbFailed;
-  // Digests of two kinds never agree: every file would differ.
-  if (oldUnderstood.digestKind != newUnderstood.digestKind) {
-    std::fprintf(stderr, "provendex-cli: %s holds %s digests and %s holds %s digests; lists of two kinds cannot be compared\n",
-                 oldList.c_str(), std::string(DigestDisplayName(oldUnderstood.digestKind)).c_str(), newList.c_str(),
-                 std::string(DigestDisplayName(newUnderstood.digestKind)).c_str());
+  const std::string error = NotComparable(oldList, newList, oldEntries, newEntries, oldUnderstood, newUnderstood);
+  if (!error.empty()) {
+    std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
+    // A reader of the JSON gets an object for every run, this one saying why.
+    if (parsed.Has("--json")) {
+      WriteToStandardOutput(JsonObject().Add("old", oldList).Add("new", newList).Add("error", error).Text() + "\n");
+    }
     return kVerbFailed;
   }
   const ListDifference difference = CompareLists(oldEntries, newEntries);
@@ -104,8 +121,13 @@ int DiffVerb(const std::vector<std::string>& arguments) {
     if (understanding.linesNotUnderstood == 0) continue;
     summary += "; " + CountOf(understanding.linesNotUnderstood, "line", "lines") + " of " + *list + " not understood";
   }
+  // What follows an end-of-file byte in the list was not compared.
+  for (const auto& [list, understanding] : {std::pair(&oldList, oldUnderstood), std::pair(&newList, newUnderstood)}) {
+    if (understanding.notReadToEnd) summary += "; " + *list + " was not read to its end";
+  }
   std::fprintf(stderr, "%s\n", summary.c_str());
-  const bool allUnderstood = oldUnderstood.linesNotUnderstood + newUnderstood.linesNotUnderstood == 0;
+  const bool allUnderstood = oldUnderstood.linesNotUnderstood + newUnderstood.linesNotUnderstood == 0 &&
+                             !oldUnderstood.notReadToEnd && !newUnderstood.notReadToEnd;
   return difference.Empty() && allUnderstood ? kVerbClean : kVerbProblems;
 }
 

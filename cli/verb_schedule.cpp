@@ -4,9 +4,7 @@
 //   schedule --list
 //   schedule --remove LIST...
 
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +16,7 @@
 #include "provendex/report_mail.h"
 #include "provendex/schedule_manager.h"
 #include "provendex/schedule_units.h"
+#include "provendex/window_start.h"
 #include "standard_output.h"
 #include "verb_arguments.h"
 #include "verb_session.h"
@@ -25,13 +24,6 @@
 
 namespace provendex::cli {
 namespace {
-
-// The program the units run: this very provendex-cli.
-std::string ThisProgram() {
-  char path[PATH_MAX + 1] = {};
-  const ssize_t length = ::readlink("/proc/self/exe", path, PATH_MAX);
-  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "provendex-cli";
-}
 
 std::string ClockText(ClockTime at) {
   char text[8];
@@ -126,7 +118,7 @@ int AddSchedules(const std::string& folder, const VerbArguments& parsed) {
       status = kVerbFailed;
       continue;
     }
-    Schedule schedule{AbsoluteListPath(list), *every, *at, ThisProgram(), reportFolder,
+    Schedule schedule{AbsoluteListPath(list), *every, *at, RunningProgramPath(), reportFolder,
                       parsed.Has("--notify"), mail};
     std::string error;
     if (!WriteScheduleUnits(folder, schedule, error)) {

@@ -78,9 +78,10 @@ std::string BaseFolderNamed(const std::string& folder) {
 
 namespace provendex::cli {
 
-std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                             const std::string& absoluteListPath, bool acceptDamaged,
-                                             std::uint64_t* linesKept) {
+bool KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
+                                    const std::string& absoluteListPath, bool acceptDamaged,
+                                    std::uint64_t& damagedKept, std::uint64_t* linesKept) {
+  damagedKept = 0;
   if (linesKept != nullptr) *linesKept = 0;
   std::unordered_set<std::string> unread;
   std::unordered_set<std::string> damaged;
@@ -91,11 +92,12 @@ std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocumen
       damaged.insert(finding.path);
     }
   }
-  if (unread.empty() && damaged.empty()) return 0;
+  if (unread.empty() && damaged.empty()) return true;
   // Reading only: the provider stays with the document that digests.
   DigestDocument recorded(session.Front(), session.DocumentOptions());
-  if (!recorded.OpenDigestFileLessProcessing(absoluteListPath)) return 0;
-  std::uint64_t damagedKept = 0;
+  if (!recorded.OpenDigestFileLessProcessing(absoluteListPath) || recorded.Report().listsNotReadToEnd > 0) {
+    return false;
+  }
   for (int index = 0; index < recorded.Count(); ++index) {
     const std::string_view line = recorded.Line(index);
     if (IsCommentLine(line)) continue;
@@ -109,7 +111,7 @@ std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocumen
     }
     if (keptDamaged) ++damagedKept;
   }
-  return damagedKept;
+  return true;
 }
 
 void LeaveRecordedLine(DigestDocument& doc, std::time_t started, bool everyDigestTaken) {

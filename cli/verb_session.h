@@ -68,11 +68,13 @@ namespace provendex::cli {
 // its place would lose it for good. Files the list did not name keep the
 // error text. A damaged file keeps its line too, unless `acceptDamaged`:
 // its recorded digest is that of the content it should have; the number of
-// such files is returned, and in `linesKept` (when given) the number of
-// lines kept of any file.
-std::uint64_t KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                             const std::string& absoluteListPath, bool acceptDamaged = false,
-                                             std::uint64_t* linesKept = nullptr);
+// such files is put in `damagedKept`, and in `linesKept` (when given) the
+// number of lines kept of any file. False when the list could not be read
+// again for the recorded lines (the reader has said why): the document then
+// holds new digests or error texts in their place and must not be saved.
+bool KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
+                                    const std::string& absoluteListPath, bool acceptDamaged,
+                                    std::uint64_t& damagedKept, std::uint64_t* linesKept = nullptr);
 // Before a GNU or BSD list is written back: when every entry it holds had
 // its digest taken by this run (`everyDigestTaken`), which started at
 // `started`, its "# Recorded" lines give way to one of that moment, at its

@@ -24,4 +24,10 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
                       bool captureOutput);
 
+// Starts `program` with `arguments` and does not wait for it: in a session
+// of its own (so that the end of this one's session or terminal does not
+// end it), standard input from /dev/null, standard output and error this
+// process's own. False, with `error`, when it could not be started.
+bool StartDetached(const std::string& program, const std::vector<std::string>& arguments, std::string& error);
+
 }  // namespace provendex

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QListView>
 #include <QProcess>
 #include <QShowEvent>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "main_form_fixture.h"
+#include "problem_filter_model.h"
 #include "termination_signals.h"
 
 namespace {
@@ -125,6 +127,39 @@ TEST_F(StartUpTest, TheCommandLineIsHandledOnceThePauseAfterTheFirstActivationHa
     EXPECT_EQ(Doc().Count(), 1);
     form_.reset();
     splashRemovals_ = 0;
+  }
+}
+
+// "--show-problems" first, as a notification's action starts the window:
+// the rest of the command line as ever, shown through View > Show Only
+// Problems. Anywhere else it is a file's name, as every argument is.
+TEST_F(StartUpTest, ShowProblemsFirstShowsOnlyTheProblemsOfWhatTheCommandLineOpens) {
+  struct Case {
+    bool first;
+    bool filtering;
+    int lines;
+  };
+  const Case cases[] = {{true, true, 2}, {false, false, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    const std::string a = File("a.txt", "abc");
+    const std::string recorded = DigestOf(File("b.txt", "recorded"));
+    File("b.txt", "changed since");
+    const std::string list = File("list.md5", DigestOf(a) + " : 01/01/20 00:00:00 : a.txt\r\n" + recorded +
+                                                  " : 01/01/20 00:00:00 : b.txt\r\n");
+    Start(c.first ? std::vector<std::string>{"provendex", "--show-problems", list}
+                  : std::vector<std::string>{"provendex", list, "--show-problems"});
+    ShowForm();
+    timers_.Pass(kPauseMs);
+    EXPECT_EQ(Doc().Count(), c.lines);
+    EXPECT_EQ(form_->ViewShowOnlyProblemsMI->isChecked(), c.filtering);
+    EXPECT_EQ(form_->ShownLines().Filtering(), c.filtering);
+    if (c.filtering) {
+      ASSERT_EQ(form_->Md5List->model()->rowCount(), 1);
+      EXPECT_TRUE(LineAt(form_->ShownLines().SourceRow(0)).ends_with("b.txt")) << LineAt(form_->ShownLines().SourceRow(0));
+    }
+    EXPECT_TRUE(form_->isVisible());
+    form_.reset();
   }
 }
 

@@ -4,25 +4,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "file_bytes.h"
 #include "shell.h"
+#include "shell_run.h"
 #include "temporary_folder_test.h"
 
 namespace provendex::testing {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = ShellRun;
 
 class BagTest : public TemporaryFolderTest {
  protected:
@@ -42,20 +35,7 @@ class BagTest : public TemporaryFolderTest {
   // Runs the tool with `arguments` in the temporary folder; `asNobody`
   // drops root's privileges first.
   ToolRun RunCli(const std::vector<std::string>& arguments, bool asNobody = false) {
-    const std::string outPath = root_ + ".out", errPath = root_ + ".err";
-    std::string command = "cd " + Quoted(root_) + " && ";
-    if (asNobody && ::geteuid() == 0) command.append("setpriv --reuid=65534 --regid=65534 --clear-groups ");
-    command.append(Quoted(PROVENDEX_CLI_PATH));
-    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
-    command.append(" >").append(Quoted(outPath)).append(" 2>").append(Quoted(errPath)).append(" </dev/null");
-    const int raw = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadBytes(outPath);
-    run.err = ReadBytes(errPath);
-    ::unlink(outPath.c_str());
-    ::unlink(errPath.c_str());
-    return run;
+    return RunShell(CliCommand(root_, arguments, asNobody ? AsNobodyPrefix() : ""), root_);
   }
 };
 

@@ -1,6 +1,7 @@
 // Running a shell command line with its output kept: its exit status, and
 // what it wrote on standard output and standard error, each in a file beside
-// the test's folder while it runs.
+// the test's folder while it runs. Also the command line that runs the
+// command line tool the tests are built with.
 #pragma once
 
 #include <sys/wait.h>
@@ -8,8 +9,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "file_bytes.h"
+#include "shell.h"
 
 namespace provendex::testing {
 
@@ -19,8 +22,8 @@ struct ShellRun {
   std::string err;
 };
 
-// Runs `command` (no redirection of its own) with standard input empty;
-// `scratch` names the two files the output passes through.
+// Runs `command` with standard input empty; `scratch` names the two files
+// the output passes through. A redirection of its own wins over them.
 inline ShellRun RunShell(const std::string& command, const std::string& scratch) {
   const std::string outPath = scratch + ".out";
   const std::string errPath = scratch + ".err";
@@ -34,5 +37,22 @@ inline ShellRun RunShell(const std::string& command, const std::string& scratch)
   ::unlink(errPath.c_str());
   return run;
 }
+
+// What goes before a command so that it runs as nobody when the tests run as
+// root, so that a file or folder without permissions stays shut to it.
+inline std::string AsNobodyPrefix() {
+  return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+#ifdef PROVENDEX_CLI_PATH
+// The command line that runs the tool in `folder` with `arguments`, with
+// `prefix` (environment settings, a wrapper such as strace) in front of it.
+inline std::string CliCommand(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::string& prefix = "") {
+  std::string command = "cd " + Quoted(folder) + " && " + prefix + Quoted(PROVENDEX_CLI_PATH);
+  for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
+  return command;
+}
+#endif
 
 }  // namespace provendex::testing

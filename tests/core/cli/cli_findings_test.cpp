@@ -15,6 +15,7 @@
 #include "list_file_fixture.h"
 #include "provendex/check_report.h"
 #include "shell.h"
+#include "shell_run.h"
 #include "text_lines.h"
 
 namespace provendex::testing {
@@ -27,11 +28,7 @@ std::string Joined(const std::vector<std::string>& words) {
   return text;
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = ShellRun;
 
 class CliFindingsTest : public ListFileTest {
  protected:
@@ -39,22 +36,9 @@ class CliFindingsTest : public ListFileTest {
   // when given (/dev/full), and is kept otherwise. Both streams are caught
   // beside the folder, where --new does not find them.
   ToolRun Run(const std::vector<std::string>& arguments, const std::string& out = "") {
-    std::string command = "cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH);
-    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
-    command.append(" >").append(Quoted(out.empty() ? root_ + ".out" : out));
-    command.append(" 2>").append(Quoted(root_ + ".err")).append(" </dev/null");
-    const int raw = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = out.empty() ? ReadBytes(root_ + ".out") : "";
-    run.err = ReadBytes(root_ + ".err");
-    return run;
-  }
-
-  void TearDown() override {
-    ::unlink((root_ + ".out").c_str());
-    ::unlink((root_ + ".err").c_str());
-    ListFileTest::TearDown();
+    std::string command = CliCommand(root_, arguments);
+    if (!out.empty()) command.append(" >").append(Quoted(out));
+    return RunShell(command, root_);
   }
 
   // What md5sum prints for the file after its digest: the name in its

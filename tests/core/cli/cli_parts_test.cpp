@@ -11,31 +11,23 @@
 
 #include "provendex/path_share.h"
 #include "shell.h"
+#include "shell_run.h"
 #include "temporary_folder_test.h"
 #include "text_lines.h"
 
 namespace provendex::testing {
 namespace {
 
-struct Ran {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Ran = ShellRun;
 
 class CliPartsTest : public TemporaryFolderTest {
  protected:
   // Runs the tool in the temporary folder; standard output to `outFile`
   // there when one is named.
   Ran Run(const std::vector<std::string>& arguments, const std::string& outFile = "") {
-    const std::string out = outFile.empty() ? root_ + ".out" : At(outFile);
-    std::string command = "cd " + Quoted(root_) + " && " + Quoted(PROVENDEX_CLI_PATH);
-    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
-    command.append(" >" + Quoted(out) + " 2>" + Quoted(root_ + ".err") + " </dev/null");
-    const int raw = std::system(command.c_str());
-    Ran ran{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(out), ReadBytes(root_ + ".err")};
-    std::remove((root_ + ".out").c_str());
-    std::remove((root_ + ".err").c_str());
+    if (outFile.empty()) return RunShell(CliCommand(root_, arguments), root_);
+    Ran ran = RunShell(CliCommand(root_, arguments) + " >" + Quoted(At(outFile)), root_);
+    ran.out = ReadBytes(At(outFile));
     return ran;
   }
 

@@ -40,10 +40,11 @@ class CliScheduleTest : public TemporaryFolderTest {
 
   // Runs `command` (shell words, already quoted) in the folder, with a home
   // and runtime folder of its own and no session bus or user manager to
-  // reach, so that what the person has never leaks in.
+  // reach, and not inside a systemd unit, so that what the person has never
+  // leaks in.
   ToolRun Shell(const std::string& command) {
     const std::string out = At("run.out"), err = At("run.err");
-    const std::string line = "cd " + Quoted(root_) + " && env -u DBUS_SESSION_BUS_ADDRESS -u XDG_CONFIG_HOME -u " +
+    const std::string line = "cd " + Quoted(root_) + " && env -u DBUS_SESSION_BUS_ADDRESS -u INVOCATION_ID -u XDG_CONFIG_HOME -u " +
                              "XDG_STATE_HOME HOME=" + Quoted(At("home")) + " XDG_RUNTIME_DIR=" + Quoted(At("runtime")) +
                              " " + command + " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null";
     const int raw = std::system(line.c_str());
@@ -64,6 +65,36 @@ class CliScheduleTest : public TemporaryFolderTest {
     for (const auto& entry : fs::directory_iterator(folder, ignored)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // A copy of provendex-cli in tool/, beside which it looks for the desktop
+  // program first; with `withWindow`, a stand-in for that program there,
+  // which writes its arguments, and whether it leads a session of its own,
+  // into the FIFO window.fifo: it is not waited for.
+  std::string ToolCopy(bool withWindow) {
+    ::mkdir(At("tool").c_str(), 0755);
+    fs::copy_file(PROVENDEX_CLI_PATH, At("tool/provendex-cli"));
+    if (withWindow) {
+      EXPECT_EQ(::mkfifo(At("window.fifo").c_str(), 0600), 0);
+      StandIn("tool/provendex", "window.fifo", "if [ \"$(cut -d' ' -f6 /proc/$$/stat)\" = $$ ]; then echo own session; fi");
+    }
+    return At("tool/provendex-cli");
+  }
+  // An executable script at `relative` that writes its arguments, then what
+  // `more` prints, into `output`.
+  void StandIn(const std::string& relative, const std::string& output, const std::string& more = "true") {
+    Write(relative, "#!/bin/sh\n{ printf '%s\\n' \"$@\"; " + more + "; } >" + Quoted(At(output)) + "\n");
+    ::chmod(At(relative).c_str(), 0755);
+  }
+  // What the stand-in window wrote, read once it writes (given up after 30 seconds).
+  std::string WindowArguments() { return Shell("timeout 30 cat window.fifo").out; }
+
+  // `tool` check --log --notify of `lists`, with a notification server on a
+  // private session bus that offers actions and gives `answers`.
+  ToolRun NotifiedCheck(const std::string& answers, const std::string& tool, const std::string& lists,
+                        const std::string& before = {}) {
+    return Shell(before + "dbus-run-session -- " + Quoted(PROVENDEX_NOTIFICATION_SERVER) + " --answers " + answers +
+                 " notes.txt -- " + Quoted(tool) + " check --log --notify --report reports " + lists);
   }
 
   // A sendmail on PATH that keeps its arguments and what it was given, and
@@ -226,7 +257,8 @@ TEST_F(CliScheduleTest, ANotificationIsSeenByTheServerOnThePrivateBus) {
                             Quoted(At("notes.txt")) + " -- " + Quoted(PROVENDEX_CLI_PATH) +
                             " check --log --notify --report reports photos.md5");
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(ReadBytes(At("notes.txt")), "app: Provendex\nsummary: photos.md5: 1 damaged\nbody: photos/b.jpg\n---\n");
+  EXPECT_EQ(ReadBytes(At("notes.txt")), "app: Provendex\nsummary: photos.md5: 1 damaged\nbody: photos/b.jpg\n"
+                                        "desktop-entry: org.provendex.Provendex\n---\n");
 }
 
 TEST_F(CliScheduleTest, AListThatCannotBeReachedIsNotifiedToo) {
@@ -239,6 +271,84 @@ TEST_F(CliScheduleTest, AListThatCannotBeReachedIsNotifiedToo) {
                                                      "body: cannot open list photos.md5: "))
       << ReadBytes(At("notes.txt"));
   EXPECT_FALSE(fs::exists(At("reports")));
+}
+
+TEST_F(CliScheduleTest, ACollectionThatCannotBeReachedIsNotified) {
+  // The disk's folder empty, as a mount point without its disk.
+  ::unlink(At("photos/a.jpg").c_str());
+  ::unlink(At("photos/b.jpg").c_str());
+  const ToolRun run = Shell("dbus-run-session -- " + Quoted(PROVENDEX_NOTIFICATION_SERVER) + " " +
+                            Quoted(At("notes.txt")) + " -- " + Quoted(PROVENDEX_CLI_PATH) +
+                            " check --log --notify --report reports photos.md5");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(ReadBytes(At("notes.txt")),
+            "app: Provendex\nsummary: photos.md5: could not be checked\nbody: photos.md5: the collection at " +
+                At("photos") + " could not be reached (is the disk mounted?)\ndesktop-entry: org.provendex.Provendex\n---\n");
+}
+
+// Clicked, the notification opens the window on its list with only the
+// problems shown; the run's output and exit status are what they were.
+TEST_F(CliScheduleTest, TheNotificationsActionOpensTheWindowOnTheList) {
+  Write("photos/b.jpg", "changed");
+  Write("more/c.jpg", "abc");
+  Write("more/d.jpg", "def");
+  ASSERT_EQ(Run({"record", "more"}).status, 0);
+  ::unlink(At("more/c.jpg").c_str());
+  const std::string tool = ToolCopy(/*withWindow=*/true);
+  // systemd-run is waited for: it writes into a plain file.
+  StandIn("bin/systemd-run", "systemd-run.args");
+  const std::string window = At("tool/provendex");
+  const struct {
+    const char* answers;
+    const char* lists;
+    std::string before;
+    std::string arguments;  // of the window, or of systemd-run
+  } cases[] = {
+      // The notification itself clicked: the window in a session of its own.
+      {"click", "photos.md5", "", "--show-problems\n" + At("photos.md5") + "\nown session\n"},
+      // The first closed, the second's button: only the second list opens.
+      {"close,button", "photos.md5 more.md5", "", "--show-problems\n" + At("more.md5") + "\nown session\n"},
+      // Inside a systemd unit the window runs as a unit of its own, which
+      // the end of the check's service does not end.
+      {"click", "photos.md5", "INVOCATION_ID=0123 PATH=" + Quoted(At("bin")) + ":\"$PATH\" ",
+       "--user\n--collect\n--quiet\n--service-type=exec\n--\n" + window + "\n--show-problems\n" + At("photos.md5") + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers + std::string(" ") + c.before);
+    const ToolRun run = NotifiedCheck(c.answers, tool, c.lists, c.before);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("CHANGED photos/b.jpg\n"), std::string::npos) << run.out;
+    EXPECT_EQ(c.before.empty() ? WindowArguments() : ReadBytes(At("systemd-run.args")), c.arguments);
+    EXPECT_EQ(run.err.find("cannot open the window"), std::string::npos) << run.err;
+    const std::string notes = ReadBytes(At("notes.txt"));
+    EXPECT_NE(notes.find("body: photos/b.jpg\nactions: default Open open Open\ndesktop-entry: org.provendex.Provendex\n"),
+              std::string::npos) << notes;
+    EXPECT_EQ(notes.find("replaces:"), std::string::npos) << notes;
+    ::unlink(At("notes.txt").c_str());
+  }
+}
+
+// A notification closed ends the wait at once (were it waited out, its
+// action would be taken back by a notification in its place), and nothing opens.
+TEST_F(CliScheduleTest, ANotificationClosedEndsTheWaitAndOpensNothing) {
+  Write("photos/b.jpg", "changed");
+  const ToolRun run = NotifiedCheck("close", ToolCopy(/*withWindow=*/false), "photos.md5", "PATH=/usr/bin:/bin ");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err.find("cannot open the window"), std::string::npos) << run.err;
+  const std::string notes = ReadBytes(At("notes.txt"));
+  EXPECT_NE(notes.find("actions: default Open open Open\n"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("replaces:"), std::string::npos) << notes;
+}
+
+TEST_F(CliScheduleTest, AWindowThatCannotBeStartedIsToldAndTheStatusStays) {
+  if (fs::exists("/usr/bin/provendex") || fs::exists("/bin/provendex")) GTEST_SKIP() << "a desktop program is installed";
+  Write("photos/b.jpg", "changed");
+  const ToolRun run = NotifiedCheck("click", ToolCopy(/*withWindow=*/false), "photos.md5", "PATH=/usr/bin:/bin ");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("provendex-cli: cannot open the window on " + At("photos.md5") + ": there is no provendex in " +
+                         At("tool") + " nor on PATH\n"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(CliScheduleTest, TwoRunsOnOneListAtOnceEachLeaveTheirRecord) {

@@ -14,16 +14,13 @@
 
 #include "list_file_fixture.h"
 #include "shell.h"
+#include "shell_run.h"
 #include "text_lines.h"
 
 namespace provendex::testing {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using CliRun = ShellRun;
 
 class CliTest : public ListFileTest {
  protected:
@@ -31,19 +28,7 @@ class CliTest : public ListFileTest {
   // ordinary user, when asked, with privileges dropped when the tests run as
   // root.
   CliRun Run(const std::string& folder, const std::vector<std::string>& arguments, bool asOrdinaryUser = false) {
-    std::string command = "cd ";
-    command += Quoted(At(folder)) + " && ";
-    if (asOrdinaryUser && ::geteuid() == 0) command.append("setpriv --reuid=65534 --regid=65534 --clear-groups ");
-    command.append(Quoted(PROVENDEX_CLI_PATH));
-    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
-    command.append(" >").append(Quoted(At("out.txt")));
-    command.append(" 2>").append(Quoted(At("err.txt"))).append(" </dev/null");
-    const int raw = std::system(command.c_str());
-    CliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadBytes(At("out.txt"));
-    run.err = ReadBytes(At("err.txt"));
-    return run;
+    return RunShell(CliCommand(At(folder), arguments, asOrdinaryUser ? AsNobodyPrefix() : ""), root_);
   }
 };
 

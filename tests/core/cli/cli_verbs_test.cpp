@@ -13,45 +13,20 @@
 
 #include "list_file_fixture.h"
 #include "shell.h"
+#include "shell_run.h"
 #include "text_lines.h"
 
 namespace provendex::testing {
 namespace {
 
-struct VerbRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using VerbRun = ShellRun;
 
 class CliVerbTest : public ListFileTest {
  protected:
   // Runs the tool with `arguments` in the temporary folder; `asNobody` drops
   // root's privileges first, so that a folder without permissions stays shut.
   VerbRun Run(const std::vector<std::string>& arguments, bool asNobody = false) {
-    std::string command = "cd " + Quoted(root_) + " && ";
-    if (asNobody && ::geteuid() == 0) command.append("setpriv --reuid=65534 --regid=65534 --clear-groups ");
-    command.append(Quoted(PROVENDEX_CLI_PATH));
-    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
-    command.append(" >").append(Quoted(outPath_));
-    command.append(" 2>").append(Quoted(errPath_)).append(" </dev/null");
-    const int raw = std::system(command.c_str());
-    VerbRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadBytes(outPath_);
-    run.err = ReadBytes(errPath_);
-    return run;
-  }
-
-  void SetUp() override {
-    ListFileTest::SetUp();
-    outPath_ = root_ + ".out";
-    errPath_ = root_ + ".err";
-  }
-  void TearDown() override {
-    ::unlink(outPath_.c_str());
-    ::unlink(errPath_.c_str());
-    ListFileTest::TearDown();
+    return RunShell(CliCommand(root_, arguments, asNobody ? AsNobodyPrefix() : ""), root_);
   }
 
   void MakePhotos() {
@@ -59,8 +34,6 @@ class CliVerbTest : public ListFileTest {
     Write("photos/2001/b.jpg", "xyz");
   }
 
-  std::string outPath_;
-  std::string errPath_;
 };
 
 TEST_F(CliVerbTest, RecordChangeCheckAndDiff) {
@@ -237,6 +210,9 @@ TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
   Write("binary.md5", std::string("\x01\x02\xff\x00\x7f\n\x03\n", 8));
   const std::string partly = DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/a.jpg") + "\r\ngarbage\r\n";
   Write("partly.md5", partly);
+  // An end-of-file byte ends the list; a second line after it is not read.
+  Write("cut.md5", DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/a.jpg") + "\r\n\x1A" +
+                       DigestLine(kAbcDigest, ':', kFixedTimestamp, "photos/b.jpg") + "\r\n");
   const std::string leftAsItWas =
       "provendex-cli: partly.md5 was left as it was: writing it back would drop the lines that were not understood.\n";
   struct Case {
@@ -269,6 +245,7 @@ TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
       {{"diff", "a.md5", "partly.md5"}, 1, "; 1 line of partly.md5 not understood\n"},
       {{"diff", "partly.md5", "partly.md5"}, 1, "the same 1 file with the same digests; 1 line of partly.md5"},
       {{"diff", "notes.md5", "a.md5"}, 2, "cannot read list notes.md5: nothing in it was understood\n"},
+      {{"diff", "cut.md5", "cut.md5"}, 1, "the same 1 file with the same digests; cut.md5 was not read to its end"},
       {{"record", "-o", "odd.md5", "odd"}, 1, "Recorded 1 file (3 bytes) in odd.md5; 1 line not stored\n"},
   };
   for (const auto& [arguments, status, said] : cases) {
@@ -285,6 +262,26 @@ TEST_F(CliVerbTest, ExitStatusOfEachKindOfFailure) {
   EXPECT_FALSE(fs::exists(At("photos/a.jpg.md5")));
   EXPECT_EQ(ReadBytes(At("partly.md5")), partly);
   EXPECT_EQ(ReadBytes(At("notes.md5")), "my notes\nabout the photos\n");
+}
+
+// With --json, a diff that cannot be made still gives one object, saying why.
+TEST_F(CliVerbTest, AFailedDiffGivesAnObjectWithItsError) {
+  Write("a.md5", kAbcDigest + "  a\n");
+  Write("b.sha256", std::string(64, '0') + "  a\n");
+  const struct {
+    std::string newList;
+    std::string error;
+  } cases[] = {
+      {"missing.md5", "cannot open list missing.md5: No such file or directory"},
+      {"b.sha256", "a.md5 holds MD5 digests and b.sha256 holds SHA-256 digests; lists of two kinds cannot be compared"},
+  };
+  for (const auto& [newList, error] : cases) {
+    SCOPED_TRACE(newList);
+    const VerbRun run = Run({"diff", "--json", "a.md5", newList});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "{\"old\": \"a.md5\", \"new\": \"" + newList + "\", \"error\": \"" + error + "\"}\n");
+    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(CliVerbTest, AListNamedTwiceIsCheckedOnceAndAFileNamedRecordStaysReachable) {

@@ -19,37 +19,19 @@
 #include "provendex/list_layout.h"
 #include "provendex/timestamp.h"
 #include "shell.h"
+#include "shell_run.h"
 
 namespace provendex::testing {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string err;
-};
+using ToolRun = ShellRun;
 
 class ListLinesKeptTest : public ListFileTest {
  protected:
   // Runs the command line tool in the temporary folder, `prefix` (such as a
   // fault-injecting strace) in front of it.
   ToolRun Run(const std::vector<std::string>& arguments, const std::string& prefix = "") {
-    std::string command = "cd " + Quoted(root_) + " && " + prefix + Quoted(PROVENDEX_CLI_PATH);
-    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
-    command.append(" >/dev/null 2>").append(Quoted(errPath_)).append(" </dev/null");
-    const int raw = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.err = ReadBytes(errPath_);
-    return run;
-  }
-
-  void SetUp() override {
-    ListFileTest::SetUp();
-    errPath_ = root_ + ".err";
-  }
-  void TearDown() override {
-    ::unlink(errPath_.c_str());
-    ListFileTest::TearDown();
+    return RunShell(CliCommand(root_, arguments, prefix), root_);
   }
 
   // `count` files f0, f1, ... holding "abc", and their GNU lines.
@@ -71,8 +53,6 @@ class ListLinesKeptTest : public ListFileTest {
     }
     return lines;
   }
-
-  std::string errPath_;
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -358,6 +338,36 @@ TEST_F(ListLinesKeptTest, AReadErrorOnTheListIsNeverTakenAsItsEnd) {
     EXPECT_NE(run.err.find("could not read " + list + ": Input/output error"), std::string::npos) << run.err;
     EXPECT_EQ(ReadBytes(list), before);
   }
+}
+
+// A damaged file keeps its recorded digest, read from the list a second
+// time after the check; a read of the list that fails at any point leaves
+// the list as it was (exit 2), and never writes the damaged file's new digest.
+TEST_F(ListLinesKeptTest, AFailedReadNeverLetsADamagedFileTakeItsNewDigest) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string before = OwnEntries(2);
+  const std::string list = Write("x.md5", before);
+  // f1's bytes change while its time stays before the line's timestamp.
+  ASSERT_EQ(std::system(("cd " + Quoted(root_) + " && printf abd >f1 && touch -d 2020-01-01 f1").c_str()), 0);
+  bool secondReadFailed = false;
+  for (int failing = 1; failing <= 16; ++failing) {
+    SCOPED_TRACE("read " + std::to_string(failing) + " of the list fails");
+    Write("x.md5", before);
+    const std::string fault = "TZ=UTC LC_ALL=C strace -f -qq -o /dev/null -E ASAN_OPTIONS=detect_leaks=0 -P " +
+                              Quoted(list) + " -e inject=read:error=EIO:when=" + std::to_string(failing) + " ";
+    const ToolRun run = Run({"check", "--update", "x.md5"}, fault);
+    const std::string after = ReadBytes(list);
+    if (run.status == 2) {
+      EXPECT_EQ(after, before) << run.err;
+      secondReadFailed = secondReadFailed || run.err.find("again for the recorded digests") != std::string::npos;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<std::string> lines = SplitLines(after);
+    ASSERT_GE(lines.size(), 2u) << after;
+    EXPECT_EQ(lines[1], Line("f1") + "\r") << "the damaged file's recorded line";
+  }
+  EXPECT_TRUE(secondReadFailed) << "no fault fell on the second reading of the list";
 }
 
 }  // namespace

@@ -22,15 +22,12 @@
 #include "provendex/parallel_digest_provider.h"
 #include "sanitizer_build.h"
 #include "shell.h"
+#include "shell_run.h"
 
 namespace provendex::testing {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using CliRun = ShellRun;
 
 class UnreadableFilesTest : public ListFileTest {
  protected:
@@ -38,15 +35,7 @@ class UnreadableFilesTest : public ListFileTest {
   // beside that folder, not into it), with `prefix` (environment settings, a
   // wrapper) before it.
   CliRun Run(const std::string& prefix, const std::vector<std::string>& arguments) {
-    std::string command = "cd " + Quoted(At("c")) + " && " + prefix + " " + Quoted(PROVENDEX_CLI_PATH);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
-    command += " >" + Quoted(At("out.txt")) + " 2>" + Quoted(At("err.txt")) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    CliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadBytes(At("out.txt"));
-    run.err = ReadBytes(At("err.txt"));
-    return run;
+    return RunShell(CliCommand(At("c"), arguments, prefix + " "), root_);
   }
 
   // Replaces the file `name` by a folder holding a file, or by a link to a
