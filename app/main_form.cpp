@@ -272,8 +272,10 @@ void TMainForm::createListView() {
   connect(popupShortcut, &QShortcut::activated, this, [this] { ShowListContextMenu(KeyboardMenuPosition()); });
   connect(model_, &DigestListModel::StatusTextUpdated, this, [this] {
     verdict_.clear();
+    currentLineStatus_.clear();
     ScheduleStatusUpdate();
   });
+  WatchCurrentLine();
   connect(model_, &DigestListModel::CaptionUpdated, this, [this] { ScheduleStatusUpdate(); });
   setCentralWidget(Md5List);
   Md5List->setFocus();
@@ -363,7 +365,8 @@ void TMainForm::ScheduleStatusUpdate() {
 
 void TMainForm::ApplyDocumentState() {
   statusUpdateScheduled_ = false;
-  StatusText->setText(OneLineText(FromBytes(document_->StatusText())));
+  StatusText->setText(currentLineStatus_.isEmpty() ? OneLineText(FromBytes(document_->StatusText()))
+                                                   : currentLineStatus_);
   VerdictText->setText(verdict_);
   VerdictText->setVisible(!verdict_.isEmpty());
   // The application title (the caption of the boxes) is the document's; it
@@ -467,9 +470,13 @@ void TMainForm::NoteWorkEnded() {
   lastCheck_ = report;
   std::vector<std::string> newPaths;
   std::vector<std::string> damagedPaths;
+  unreadableReasons_.clear();
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome == CheckOutcome::New) newPaths.push_back(finding.path);
     if (finding.outcome == CheckOutcome::Damaged) damagedPaths.push_back(finding.path);
+    if (finding.outcome == CheckOutcome::Unreadable && !finding.reason.empty()) {
+      unreadableReasons_.emplace(finding.path, finding.reason);
+    }
   }
   KeepingCurrentLine([&] { shownLines_->SetNewPaths(std::move(newPaths)); });
   model_->SetDamagedPaths(std::move(damagedPaths));
@@ -482,6 +489,7 @@ void TMainForm::NoteWorkEnded() {
 // new stay problems for the filter while any line is left.
 void TMainForm::ForgetLastCheck() {
   lastCheck_.reset();
+  unreadableReasons_.clear();
   if (!verdict_.isEmpty()) {
     verdict_.clear();
     ScheduleStatusUpdate();
@@ -513,6 +521,29 @@ void TMainForm::ShowOnlyProblems(bool on) {
   }
   before->deleteLater();  // the view made it, and does not delete it
   model_->AttachSelectionModel(Md5List->selectionModel());
+  WatchCurrentLine();
+}
+
+void TMainForm::WatchCurrentLine() {
+  connect(Md5List->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { NoteCurrentLine(); });
+}
+
+void TMainForm::NoteCurrentLine() {
+  QString status;
+  const QModelIndex current = Md5List->currentIndex();
+  const int line = current.isValid() ? shownLines_->SourceRow(current.row()) : -1;
+  if (line >= 0 && line < document_->Count() && !unreadableReasons_.empty()) {
+    const std::string_view text = document_->Line(line);
+    if (DigestListModel::KindOf(text) == DigestListModel::LineKind::Error) {
+      const auto found = unreadableReasons_.find(std::string(LinePath(text)));
+      if (found != unreadableReasons_.end()) {
+        status = OneLineText(FromBytes("Unreadable : " + found->first + ": " + found->second));
+      }
+    }
+  }
+  if (status == currentLineStatus_) return;
+  currentLineStatus_ = status;
+  ScheduleStatusUpdate();
 }
 
 // The view forgets its current row when the filter shows other lines; the

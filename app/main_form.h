@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "eliding_label.h"
@@ -199,6 +200,12 @@ class TMainForm : public QMainWindow {
   void NoteWorkEnded();
   void ForgetLastCheck();
   void MoveToProblem(int step);
+  // The current line's own status text follows the view's current row.
+  void WatchCurrentLine();
+  // Why the file of the current line could not be read, when it is an
+  // unreadable line of the last check; else nothing, and the document's
+  // status text shows.
+  void NoteCurrentLine();
   // Deselects, in the document, the selected lines the problem filter hides.
   void LeaveHiddenLinesOutOfSelection();
   void KeepingCurrentLine(const std::function<void()>& refilter);
@@ -218,6 +225,12 @@ class TMainForm : public QMainWindow {
   // Record; forgotten, with its verdict, when lines are removed.
   std::optional<CheckReport> lastCheck_;
   QString verdict_;  // shown beside the document's status text until its next one
+  // Why each file of the last check could not be read, by its path as its
+  // line has it.
+  std::unordered_map<std::string, std::string> unreadableReasons_;
+  // Shown in place of the document's status text while an unreadable line
+  // is current, until the document sets its next one.
+  QString currentLineStatus_;
   DigestLineDelegate* delegate_ = nullptr;
   std::function<void(const std::string&, const std::string&)> errorBox_;
   std::function<bool()> ctrlKeyDown_;

@@ -39,19 +39,24 @@ std::vector<RunProblem> ProblemsOf(DigestDocument& doc, const CheckReport& repor
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome == CheckOutcome::Unchanged) continue;
     RunProblem problem{OutcomeTag(finding.outcome), PathRelativeTo(finding.path, run.namesFolder), {}, {}, {}, {},
-                       finding.reason};
+                       finding.reason, {}};
     if (const auto entry = recorded.find(finding.path); entry != recorded.end()) {
       problem.recordedDigest = entry->second.digest;
       problem.recordedTime = entry->second.timestamp;
     }
-    if (finding.outcome == CheckOutcome::Changed || finding.outcome == CheckOutcome::New) {
+    if (finding.outcome == CheckOutcome::Changed || finding.outcome == CheckOutcome::Damaged ||
+        finding.outcome == CheckOutcome::New) {
       if (const int index = doc.FindEntry(finding.path); index != -1) {
         const std::string_view digest = LineDigest(doc.Line(index));
         if (digest != kErrorText) problem.currentDigest = digest;
       }
     }
     struct stat info {};
-    if (::lstat(finding.path.c_str(), &info) == 0) problem.currentTime = UtcText(info.st_mtime);
+    if (::lstat(finding.path.c_str(), &info) == 0) {
+      problem.currentTime = UtcText(info.st_mtime);
+      // The list records no size: a file cut short shows here.
+      if (S_ISREG(info.st_mode)) problem.currentSize = std::to_string(info.st_size);
+    }
     problems.push_back(std::move(problem));
   }
   return problems;

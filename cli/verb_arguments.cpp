@@ -108,4 +108,11 @@ void PrintTagged(std::string_view word, std::string_view path) {
   WriteToStandardOutput(FindingLine(word, path));
 }
 
+void PrintTagged(std::string_view word, std::string_view path, std::string_view reason) {
+  std::string line = FindingLine(word, path);
+  // The reason holds no line break: it goes before the line's end.
+  if (!reason.empty()) line.insert(line.size() - 1, std::string(": ").append(reason));
+  WriteToStandardOutput(line);
+}
+
 }  // namespace provendex::cli

@@ -60,5 +60,8 @@ const char* OutcomeTag(CheckOutcome outcome);
 // the path holds a line feed, a carriage return or a backslash (see
 // FindingLine); a failed write is told at the end of the run.
 void PrintTagged(std::string_view word, std::string_view path);
+// "UNREADABLE path: Permission denied": the same with why, when known
+// (empty: the line is as above).
+void PrintTagged(std::string_view word, std::string_view path, std::string_view reason);
 
 }  // namespace provendex::cli

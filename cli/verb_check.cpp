@@ -17,6 +17,7 @@
 #include "provendex/check_report.h"
 #include "provendex/collection_reach.h"
 #include "provendex/list_understanding.h"
+#include "provendex/run_report.h"
 #include "provendex/unlisted_files.h"
 #include "verb_arguments.h"
 #include "verb_session.h"
@@ -40,7 +41,9 @@ struct CheckOptions {
 void PrintText(const CheckReport& report, const std::string& namesFolder, bool all) {
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome == CheckOutcome::Unchanged && !all) continue;
-    PrintTagged(OutcomeTag(finding.outcome), PathRelativeTo(finding.path, namesFolder));
+    // Why a file could not be read tells whether to fix permissions or a disk.
+    PrintTagged(OutcomeTag(finding.outcome), PathRelativeTo(finding.path, namesFolder),
+                finding.outcome == CheckOutcome::Unreadable ? std::string_view(finding.reason) : std::string_view());
   }
 }
 
@@ -52,6 +55,23 @@ std::string UnreadableReasons(const CheckReport& report, const std::string& name
     if (json.size() > 1) json += ", ";
     json += JsonString(PathRelativeTo(finding.path, namesFolder)) + ": " +
             JsonString(finding.reason.empty() ? "cannot be read" : finding.reason);
+  }
+  return json + "}";
+}
+
+// {"path": {"size": bytes now, "modified": "...Z", "recorded": "...Z"}, ...}
+// for the damaged files: the list records no size, so the size now stands
+// beside the two moments that made the change damage.
+std::string DamagedDetails(const CheckReport& report, const std::string& namesFolder) {
+  std::string json = "{";
+  for (const auto& [path, facts] : report.damageFacts) {
+    if (json.size() > 1) json += ", ";
+    json += JsonString(PathRelativeTo(path, namesFolder)) + ": " +
+            JsonObject()
+                .Add("size", facts.size)
+                .Add("modified", UtcText(facts.modified))
+                .Add("recorded", UtcText(facts.recordedAt))
+                .Text();
   }
   return json + "}";
 }
@@ -88,6 +108,7 @@ JsonObject JsonOf(const CheckReport& report, const std::string& list, const std:
       .Add("seconds", report.seconds);
   if (linesNotUnderstood > 0) object.Add("lines_not_understood", linesNotUnderstood);
   if (!unreadable.empty()) object.AddRaw("unreadable_reasons", UnreadableReasons(report, namesFolder));
+  if (!damaged.empty()) object.AddRaw("damaged_details", DamagedDetails(report, namesFolder));
   return object;
 }
 
@@ -116,7 +137,7 @@ std::string Summary(const CheckReport& report, std::uint64_t linesNotUnderstood,
 // status it adds and, when the list was not written, `error` says why.
 int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& report, const std::string& list,
                const std::string& absoluteList, const ListUnderstanding& understanding, bool acceptDamaged,
-               std::string& error) {
+               std::time_t started, std::string& error) {
   // The reader said where the list stopped; what follows would be lost.
   if (understanding.notReadToEnd) {
     TellLeftForNotReadToEnd(list);
@@ -135,12 +156,15 @@ int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& rep
     return kVerbFailed;
   }
   std::uint64_t damagedKept = 0;
-  if (!KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList, acceptDamaged, damagedKept)) {
+  std::uint64_t linesKept = 0;
+  if (!KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList, acceptDamaged, damagedKept, &linesKept)) {
     error = "could not read " + list + " again for the recorded digests; the list was left as it was";
     std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
     return kVerbFailed;
   }
   TellDamagedKept(list, damagedKept);
+  // Every entry was read by this run unless one kept the digest it had.
+  LeaveRecordedLine(doc, started, linesKept == 0 && doc.Report().entriesOfOtherShares == 0);
   // Every check leaves its record in an md5sum list, also a second one
   // within the same second; the program's own layout keeps one comment
   // of a text.
@@ -232,7 +256,8 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   int status = report.HasProblems() || !allRead ? kVerbProblems : kVerbClean;
   std::string error;
   if (options.update) {
-    const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, options.acceptDamaged, error);
+    const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, options.acceptDamaged,
+                                   started, error);
     status = std::max(status, updated);
   }
   if (options.runLog.log) {

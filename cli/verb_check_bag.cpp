@@ -72,7 +72,10 @@ int CheckBagOperand(const std::string& operand, bool json, bool all) {
   if (json) {
     WriteToStandardOutput(JsonOf(report, all).Text() + "\n");
   } else {
-    for (const BagFinding& finding : report.findings) PrintTagged(BagFindingWord(finding.kind), finding.path);
+    for (const BagFinding& finding : report.findings) {
+      PrintTagged(BagFindingWord(finding.kind), finding.path,
+                  finding.kind == BagFindingKind::Unreadable ? std::string_view(finding.reason) : std::string_view());
+    }
   }
   FlushStandardOutput();
   for (const BagFinding& finding : report.findings) {

@@ -153,6 +153,7 @@ bool MergeParts(const ListParts& list, Merged& merged) {
   std::uint64_t filesChecked = 0;
   std::map<std::string, std::vector<std::pair<std::uint64_t, std::string>>> placed;
   std::map<std::string, std::string> reasonOf;  // an unreadable path as written -> its reason as written
+  std::map<std::string, std::string> detailsOf;  // a damaged path as written -> what is known of it, as written
   double seconds = 0;
   for (const PartObject& part : list.objects) {
     const JsonValue& object = part.object;
@@ -174,6 +175,9 @@ bool MergeParts(const ListParts& list, Merged& merged) {
     // Each unreadable file's reason, by its path as written.
     if (const JsonValue* reasons = object.Find("unreadable_reasons")) {
       for (const auto& [path, reason] : reasons->members) reasonOf[JsonString(path)] = reason.raw;
+    }
+    if (const JsonValue* details = object.Find("damaged_details")) {
+      for (const auto& [path, facts] : details->members) detailsOf[JsonString(path)] = facts.raw;
     }
     const JsonValue* places = object.Find("places");
     for (const char* outcome : kPlacedOutcomes) {
@@ -228,6 +232,17 @@ bool MergeParts(const ListParts& list, Merged& merged) {
       reasons += path + ": " + (found != reasonOf.end() ? found->second : JsonString("cannot be read"));
     }
     merged.json.AddRaw("unreadable_reasons", reasons + "}");
+  }
+  // In the order of "damaged", sorted as well.
+  if (!placed["damaged"].empty()) {
+    std::string details = "{";
+    for (const auto& [place, path] : placed["damaged"]) {
+      const auto found = detailsOf.find(path);
+      if (found == detailsOf.end()) continue;
+      if (details.size() > 1) details += ", ";
+      details += path + ": " + found->second;
+    }
+    merged.json.AddRaw("damaged_details", details + "}");
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -256,6 +257,8 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   }
   const std::string absoluteList = AbsoluteListPath(list);
 
+  // No digest of this run is taken before this moment.
+  const std::time_t started = std::time(nullptr);
   VerbSession session(parsed.Has("--quiet"));
   auto doc = session.NewDocument();
   // Held to the end: a second record of the same list waits, then adds its
@@ -310,12 +313,16 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   }
   // A damaged file's recorded digest stays unless the person takes the new one.
   std::uint64_t damagedKept = 0;
-  if (listExisted &&
-      !KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList, parsed.Has("--accept-damaged"), damagedKept)) {
+  std::uint64_t linesKept = 0;
+  if (listExisted && !KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList,
+                                                     parsed.Has("--accept-damaged"), damagedKept, &linesKept)) {
     std::fprintf(stderr, "provendex-cli: could not read %s again for the recorded digests; the list was left as it was\n",
                  list.c_str());
     return kVerbFailed;
   }
+  // Every entry the list holds was digested now, unless one kept the digest
+  // it had (a file that could not be read and is new has no line it can hold).
+  LeaveRecordedLine(*doc, started, linesKept == 0);
   if (!doc->SaveDigestList(absoluteList, "", /*clearMarkers=*/true)) {
     std::fprintf(stderr, "provendex-cli: Unable to save digest list to %s. %s\n", list.c_str(),
                  doc->SaveFailureCause().c_str());

@@ -80,8 +80,9 @@ namespace provendex::cli {
 
 bool KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
                                     const std::string& absoluteListPath, bool acceptDamaged,
-                                    std::uint64_t& damagedKept) {
+                                    std::uint64_t& damagedKept, std::uint64_t* linesKept) {
   damagedKept = 0;
+  if (linesKept != nullptr) *linesKept = 0;
   std::unordered_set<std::string> unread;
   std::unordered_set<std::string> damaged;
   for (const CheckFinding& finding : report.findings) {
@@ -104,10 +105,21 @@ bool KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, c
     std::string path(LinePath(line));
     ToLongPathName(path);
     const bool keptDamaged = damaged.contains(path);
-    if (keptDamaged || unread.contains(path)) doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
+    if (keptDamaged || unread.contains(path)) {
+      doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
+      if (linesKept != nullptr) ++*linesKept;
+    }
     if (keptDamaged) ++damagedKept;
   }
   return true;
+}
+
+void LeaveRecordedLine(DigestDocument& doc, std::time_t started, bool everyDigestTaken) {
+  if (doc.CurrentListLayout() == ListLayout::Provendex || !everyDigestTaken) return;
+  for (int index = doc.Count() - 1; index >= 0; --index) {
+    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) doc.DeleteLine(index);
+  }
+  doc.AppendCommentLine(RecordedLine(started, PROVENDEX_RECORD_VERSION));
 }
 
 void TellDamagedKept(const std::string& listPath, std::uint64_t kept) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -67,12 +68,22 @@ namespace provendex::cli {
 // its place would lose it for good. Files the list did not name keep the
 // error text. A damaged file keeps its line too, unless `acceptDamaged`:
 // its recorded digest is that of the content it should have; the number of
-// such files is put in `damagedKept`. False when the list could not be read
+// such files is put in `damagedKept`, and in `linesKept` (when given) the
+// number of lines kept of any file. False when the list could not be read
 // again for the recorded lines (the reader has said why): the document then
 // holds new digests or error texts in their place and must not be saved.
 bool KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
                                     const std::string& absoluteListPath, bool acceptDamaged,
-                                    std::uint64_t& damagedKept);
+                                    std::uint64_t& damagedKept, std::uint64_t* linesKept = nullptr);
+// Before a GNU or BSD list is written back: when every entry it holds had
+// its digest taken by this run (`everyDigestTaken`), which started at
+// `started`, its "# Recorded" lines give way to one of that moment, at its
+// end. Otherwise they stay as they are: each names a moment no later than
+// any digest of the list was taken, which a newer digest does not change,
+// while a new moment would vouch for the kept ones too. A list without one
+// keeps having none. The program's own layout records a time on each line.
+void LeaveRecordedLine(DigestDocument& doc, std::time_t started, bool everyDigestTaken);
+
 // Says on standard error that `kept` damaged files of the list kept their
 // recorded digests, and how to take the new ones; nothing when none.
 void TellDamagedKept(const std::string& listPath, std::uint64_t kept);

@@ -118,7 +118,7 @@ std::string RunReportHtml(const RunFacts& facts) {
   if (!facts.problems.empty()) {
     html +=
         "<h2>Problems</h2>\n<table>\n<tr><th>Outcome</th><th>File</th><th>Recorded digest</th>"
-        "<th>Current digest</th><th>Recorded time</th><th>Modified now</th><th>Reason</th></tr>\n";
+        "<th>Current digest</th><th>Recorded time</th><th>Modified now</th><th>Size now</th><th>Reason</th></tr>\n";
     for (const RunProblem& problem : facts.problems) {
       html.append("<tr><td class=\"bad\">").append(HtmlText(problem.outcome)).append("</td><td>");
       html.append(HtmlText(problem.path)).append("</td><td class=\"digest\">");
@@ -126,6 +126,10 @@ std::string RunReportHtml(const RunFacts& facts) {
       html.append(HtmlText(problem.currentDigest)).append("</td><td>");
       html.append(HtmlText(problem.recordedTime)).append("</td><td>");
       html.append(HtmlText(problem.currentTime)).append("</td><td>");
+      if (!problem.currentSize.empty()) {
+        html.append(HtmlText(problem.currentSize)).append(problem.currentSize == "1" ? " byte" : " bytes");
+      }
+      html.append("</td><td>");
       html.append(HtmlText(problem.reason)).append("</td></tr>\n");
     }
     html += "</table>\n";

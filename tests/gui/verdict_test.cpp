@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -425,6 +426,62 @@ TEST_F(VerdictTest, RemovingLinesTakesTheVerdictAway) {
     EXPECT_EQ(Doc().Count(), count) << "no check record without a check";
     ASSERT_EQ(front_.boxes.size(), 1u);
     EXPECT_EQ(front_.boxes[0].kind, "information");
+  }
+}
+
+// An unreadable line of the last check says why in the status text while it
+// is the current line; other lines leave the status text as it was.
+TEST_F(VerdictTest, TheCurrentUnreadableLineSaysWhyInTheStatusText) {
+  WriteFile(folder_ / "a", "abc");
+  fs::create_directory(folder_ / "x");
+  const std::string list = (root_ / "list.md5").string();
+  WriteFile(list, "900150983cd24fb0d6963f7d28e17f72  data/a\n900150983cd24fb0d6963f7d28e17f72  data/x\n");
+  front_.filesToOpen.push_back(list);
+  form_->FileOpenMIClick();
+  QCoreApplication::processEvents();
+  const std::string before = Status();
+  ASSERT_EQ(Verdict(), "2 files checked: 1 unreadable");
+
+  QItemSelectionModel* selection = form_->Md5List->selectionModel();
+  selection->setCurrentIndex(form_->Model().index(LineOf("x")), QItemSelectionModel::ClearAndSelect);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Status(), "Unreadable : " + PathOf("x") + ": is a folder");
+  EXPECT_EQ(Verdict(), "2 files checked: 1 unreadable");
+  selection->setCurrentIndex(form_->Model().index(LineOf("a")), QItemSelectionModel::ClearAndSelect);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Status(), before);
+  // Seen through the filter of problems too.
+  form_->ViewShowOnlyProblemsMIClick(true);
+  form_->Md5List->selectionModel()->setCurrentIndex(form_->Md5List->model()->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Status(), "Unreadable : " + PathOf("x") + ": is a folder");
+}
+
+// A list none of whose files is found, in a folder that is absent or empty
+// (a disk not mounted), is said in one information box; its lines show the
+// error text as for any file not found.
+TEST_F(VerdictTest, ACollectionThatCannotBeReachedIsSaidInOneBox) {
+  for (const bool folderThere : {false, true}) {
+    SCOPED_TRACE(folderThere ? "an empty folder" : "no folder");
+    Restart();
+    fs::create_directories(root_ / "lists");
+    if (folderThere) fs::create_directories(root_ / "disk" / "photos");
+    const std::string list = (root_ / "lists" / "photos.md5").string();
+    WriteFile(list, "900150983cd24fb0d6963f7d28e17f72  ../disk/photos/a\n"
+                    "900150983cd24fb0d6963f7d28e17f72  ../disk/photos/b\n");
+    front_.filesToOpen.push_back(list);
+    form_->FileOpenMIClick();
+    ASSERT_EQ(front_.boxes.size(), 1u);
+    EXPECT_EQ(front_.boxes[0].kind, "information");
+    EXPECT_EQ(front_.boxes[0].text,
+              list + ": the collection at " + (root_ / "disk" / "photos").string() +
+                  " could not be reached (is the disk mounted?)");
+    ASSERT_EQ(Doc().Count(), 2);
+    for (int row = 0; row < Doc().Count(); ++row) {
+      EXPECT_EQ(provendex::DigestListModel::KindOf(Doc().Line(row)), provendex::DigestListModel::LineKind::Error)
+          << Doc().Line(row);
+    }
   }
 }
 

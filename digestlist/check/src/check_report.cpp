@@ -37,6 +37,26 @@ void CheckReport::NoteUnlistedFolder(std::string path, std::string reason) {
   Note(CheckOutcome::UnlistedFolder, std::move(path), std::move(reason));
 }
 
+void CheckReport::NoteDamaged(const std::string& path, const DamageFacts& facts) {
+  NoteFile(CheckOutcome::Damaged, path);
+  damageFacts.emplace_back(path, facts);
+}
+
+void CheckReport::MarkDamaged(std::size_t changedFinding, const DamageFacts& facts) {
+  if (changedFinding >= findings.size() || findings[changedFinding].outcome != CheckOutcome::Changed) return;
+  findings[changedFinding].outcome = CheckOutcome::Damaged;
+  --changed;
+  ++damaged;
+  damageFacts.emplace_back(findings[changedFinding].path, facts);
+}
+
+const DamageFacts* CheckReport::DamageFactsOf(std::string_view path) const {
+  for (const auto& [damagedPath, facts] : damageFacts) {
+    if (damagedPath == path) return &facts;
+  }
+  return nullptr;
+}
+
 std::uint64_t CheckReport::Count(CheckOutcome outcome) const {
   switch (outcome) {
     case CheckOutcome::Unchanged: return unchanged;

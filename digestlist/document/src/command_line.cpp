@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "provendex/collection_reach.h"
+#include "provendex/commands.h"
 #include "provendex/list_understanding.h"
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
@@ -155,9 +156,13 @@ void ProcessCommandLine(DigestDocument& doc, const std::vector<std::string>& arg
       doc.Report().listSaveFailures++;
       continue;
     }
+    // Opened to be looked at: an unreachable collection is said, as Open says it.
+    if (!mode.batch) {
+      commands::CheckListFile(doc, path, mode.updateMode);
+      continue;
+    }
     const CheckReportMark checkedBefore = MarkOf(doc.CheckReportOfWork());
     doc.OpenDigestFile(path, mode.updateMode);
-    if (!mode.batch) continue;
     const ListWriteBack writeBack(doc);
     // A list of another digest was refused, and said to be: writing it back
     // would put this list in its place.

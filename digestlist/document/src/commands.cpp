@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "provendex/collection_reach.h"
 #include "provendex/file_digest.h"
 #include "save_failure_text.h"
 #include "provendex/text_case.h"
@@ -89,7 +90,19 @@ void Open(DigestDocument& doc) {
 
 void OpenList(DigestDocument& doc, const std::string& path) {
   PrepareForRead(doc);
-  doc.OpenDigestFile(path, /*updateMode=*/false);
+  CheckListFile(doc, path);
+}
+
+void CheckListFile(DigestDocument& doc, const std::string& path, bool updateMode) {
+  const CheckReportMark before = MarkOf(doc.CheckReportOfWork());
+  doc.OpenDigestFile(path, updateMode);
+  // Where the list's names are relative to: the folder every list's names
+  // resolve against, or the list's own.
+  std::string namesFolder = doc.Settings().listBaseFolder;
+  if (namesFolder.empty()) namesFolder = DirectoryPart(path, doc.Settings().pathRules);
+  if (const auto folder = UnreachableCollectionFolder(doc.CheckReportOfWork(), namesFolder, before)) {
+    doc.Front().InformationBox(UnreachableCollectionText(path, *folder), doc.ApplicationTitle());
+  }
 }
 
 void OpenWithoutProcessing(DigestDocument& doc) {
@@ -216,7 +229,7 @@ void DropFile(DigestDocument& doc, const std::string& fileWithPath, const std::s
               bool ctrlKeyDown) {
   doc.Front().ProcessPendingMessages();
   if (IsListFileExtension(extension) && !ctrlKeyDown) {
-    doc.OpenDigestFile(fileWithPath, /*updateMode=*/false);
+    CheckListFile(doc, fileWithPath);
   } else {
     ProcessNamedFile(doc, fileWithPath);
   }

@@ -311,12 +311,13 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
   ++report_.linesWritten;
   if (marker == kChangedMarker) ++report_.changedLines;
   if (!digested) ++report_.errorLines;
-  CheckOutcome outcome =
+  const CheckOutcome outcome =
       FileOutcome(longPath, digested, index != -1 || !expectedDigest.empty(), marker == kUnchangedMarker);
-  if (outcome == CheckOutcome::Changed && RecordedBeforeAnyModification(longPath, index, recordedAt)) {
-    outcome = CheckOutcome::Damaged;
-  }
-  if (outcome == CheckOutcome::Unreadable && errorNumber != 0) {
+  std::optional<DamageFacts> damage;
+  if (outcome == CheckOutcome::Changed) damage = RecordedBeforeAnyModification(longPath, index, recordedAt);
+  if (damage) {
+    checkReport_.NoteDamaged(longPath, *damage);
+  } else if (outcome == CheckOutcome::Unreadable && errorNumber != 0) {
     const std::string reason = DigestErrorText(errorNumber);
     checkReport_.NoteFile(outcome, longPath, reason);
     frontEnd_.FileNotRead(longPath, reason);
@@ -343,16 +344,27 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
   NoteFileDone();
 }
 
-bool DigestDocument::RecordedBeforeAnyModification(const std::string& longPath, int index,
-                                                   std::string_view recordedAt) const {
+std::optional<DamageFacts> DigestDocument::RecordedBeforeAnyModification(const std::string& longPath, int index,
+                                                                         std::string_view recordedAt) const {
   // Only the program's own layout records, on each line, when its digest
   // was taken; the lines of another layout carry the list file's time.
   if (recordedAt.empty()) {
-    if (index == -1 || listLayout_ != ListLayout::Provendex) return false;
+    if (index == -1 || listLayout_ != ListLayout::Provendex) return std::nullopt;
     recordedAt = LineTimestamp(Line(index));
   }
   const std::optional<std::time_t> moment = options_.timestampFormat.MomentOf(recordedAt);
-  return moment && NotModifiedSince(longPath, *moment);
+  if (!moment) return std::nullopt;
+  return NotModifiedSince(longPath, *moment);
+}
+
+void DigestDocument::JudgeDamageSince(std::size_t firstFinding, std::time_t recordedAt) {
+  for (std::size_t index = firstFinding; index < checkReport_.findings.size(); ++index) {
+    const CheckFinding& finding = checkReport_.findings[index];
+    if (finding.outcome != CheckOutcome::Changed) continue;
+    if (const std::optional<DamageFacts> facts = NotModifiedSince(finding.path, recordedAt)) {
+      checkReport_.MarkDamaged(index, *facts);
+    }
+  }
 }
 
 void DigestDocument::NoteRecordedDigest(const std::string& longPath, bool digested, int index,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "provendex/damage_judgement.h"
 #include "provendex/file_replacement.h"
 #include "list_line_reader.h"
 #include "provendex/list_lock.h"
@@ -376,6 +377,10 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
 
   NotUnderstoodLines notUnderstood;
   std::uint64_t linesTaken = 0;
+  // The earliest "# Recorded" line of a GNU or BSD list vouches for all its
+  // entries, wherever it stands: they are judged once the list is read.
+  const std::size_t firstFinding = doc.CheckReportOfWork().findings.size();
+  std::optional<std::time_t> recordedAt;
   while (!doc.CancelRequested()) {
     const ReadListLine* next = lines.Next();
     if (next == nullptr) break;
@@ -390,6 +395,9 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
         doc.AddCommentLine(line);
       } else {
         doc.AppendCommentLine(ForeignComment(line));
+        if (const auto moment = RecordedLineMoment(line); moment && (!recordedAt || *moment < *recordedAt)) {
+          recordedAt = moment;
+        }
       }
       if (reading == Reading::ProcessEveryFile) doc.Front().ProcessPendingMessages();
       continue;
@@ -414,6 +422,9 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     doc.Front().ProcessPendingMessages();
   }
 
+  if (reading == Reading::ProcessEveryFile && recordedAt && !doc.CancelRequested()) {
+    doc.JudgeDamageSince(firstFinding, *recordedAt);
+  }
   // A list not read to its end is never written back by a mode or verb:
   // what was not read would be lost from it.
   const bool readFailed = reader.ReadError() != 0;

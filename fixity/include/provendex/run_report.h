@@ -12,13 +12,14 @@ namespace provendex {
 
 // One file that was amiss, with what the list recorded and what is there now.
 struct RunProblem {
-  std::string outcome;         // "CHANGED", "MISSING", "UNREADABLE", "NEW", "UNLISTED-FOLDER"
+  std::string outcome;         // "CHANGED", "DAMAGED", "MISSING", "UNREADABLE", "NEW", "UNLISTED-FOLDER"
   std::string path;            // as the list names it
   std::string recordedDigest;  // empty when the list had none
   std::string currentDigest;   // empty when the file could not be read
   std::string recordedTime;    // the modification time the list recorded, as it has it; may be empty
   std::string currentTime;     // the file's modification time now, UTC; empty when it has none
   std::string reason;          // why it could not be read, when known
+  std::string currentSize;     // the file's size now in bytes, as text; empty when it has none
 };
 
 struct RunFacts {

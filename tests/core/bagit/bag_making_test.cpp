@@ -161,7 +161,7 @@ TEST_F(BagMaking, UnreadablePayloadFileIsNamed) {
   ::chmod((folder + "/data/secret").c_str(), 0);
   const ToolRun run = RunCli({"check", "f"}, /*asNobody=*/true);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out, "UNREADABLE data/secret\n");
+  EXPECT_EQ(run.out, "UNREADABLE data/secret: Permission denied\n");
   EXPECT_NE(run.err.find("cannot read file data/secret: Permission denied"), std::string::npos) << run.err;
 }
 

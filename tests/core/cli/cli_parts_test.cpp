@@ -127,6 +127,40 @@ TEST_F(CliPartsTest, SharesWithoutEntriesMergeAsOneRun) {
   EXPECT_EQ(merged.err, "one.md5: 1 file checked: 1 line not understood\n");
 }
 
+// Damaged files, with what is known of each, and unreadable ones with
+// their reasons, merged from two parts as one run gives them.
+TEST_F(CliPartsTest, DamagedFilesMergeAsOneRun) {
+  std::string list = "# Recorded 2026-12-16T10:00:00Z by Provendex 1.0.0\n";
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "c/f" + std::to_string(i);
+    Write(name, "abc");
+    list += kAbcMd5 + "  " + name + "\n";
+  }
+  Write("c.md5", list);
+  ASSERT_EQ(std::system(("cd " + Quoted(root_) +
+                         " && for f in c/f1 c/f4 c/f6; do printf abd >$f; touch -d '2026-12-01T00:00:00Z' $f; done"
+                         " && printf ab >c/f5 && touch -d '2026-12-02T00:00:00Z' c/f5 && rm c/f2 && mkdir c/f2")
+                            .c_str()),
+            0);
+  const Ran one = Run({"check", "--json", "c.md5"});
+  EXPECT_EQ(one.status, 1) << one.err;
+  EXPECT_NE(one.out.find("\"damaged_details\": {\"c/f1\": {\"size\": 3, \"modified\": \"2026-12-01T00:00:00Z\", "
+                         "\"recorded\": \"2026-12-16T10:00:00Z\"}, "),
+            std::string::npos)
+      << one.out;
+  EXPECT_NE(one.out.find("\"c/f5\": {\"size\": 2, \"modified\": \"2026-12-02T00:00:00Z\""), std::string::npos)
+      << one.out;
+  std::vector<std::string> merge = {"merge"};
+  for (int k = 1; k <= 2; ++k) {
+    merge.push_back(std::to_string(k) + ".json");
+    EXPECT_EQ(Run({"check", "--part", std::to_string(k) + "/2", "--json", "c.md5"}, merge.back()).status, 1);
+  }
+  const Ran merged = Run(merge);
+  EXPECT_EQ(merged.status, 1) << merged.err;
+  EXPECT_EQ(WithoutSeconds(merged.out), WithoutSeconds(one.out));
+  EXPECT_EQ(merged.err, "c.md5: 8 files checked: 4 damaged, 1 unreadable\n");
+}
+
 TEST_F(CliPartsTest, MergeLogAppendsTheRecordOneRunAppends) {
   MakeCollection();
   const std::regex moment("# Checked [0-9T:Z-]+ ");

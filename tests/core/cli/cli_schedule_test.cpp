@@ -140,6 +140,28 @@ TEST_F(CliScheduleTest, CheckLogAppendsOnlyTheRecordAndKeepsBothReports) {
   EXPECT_NE(html.find("2 files checked: 1 changed, 1 missing"), std::string::npos);
 }
 
+// A damaged file in the reports: its size now (a list records none, and a
+// file cut short is damage too), beside its digests and times.
+TEST_F(CliScheduleTest, TheReportsSayTheSizeOfADamagedFile) {
+  // Cut short, its time put back before the recording.
+  ASSERT_EQ(Shell("truncate -s 1 photos/b.jpg && touch -d '2001-01-01T00:00:00Z' photos/b.jpg").status, 0);
+  const ToolRun run = Run({"check", "--log", "--report", "reports", "photos.md5"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "DAMAGED photos/b.jpg\n");
+  const std::vector<std::string> reports = FilesIn(At("reports"));
+  ASSERT_EQ(reports.size(), 2u);
+  const std::string json = ReadBytes(At("reports/" + reports[1]));
+  EXPECT_NE(json.find("\"damaged\": [\"photos/b.jpg\"]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"damaged_details\": {\"photos/b.jpg\": {\"size\": 1, \"modified\": \"2001-01-01T00:00:00Z\", "
+                      "\"recorded\": \""),
+            std::string::npos)
+      << json;
+  const std::string html = ReadBytes(At("reports/" + reports[0]));
+  EXPECT_NE(html.find("<td>2001-01-01T00:00:00Z</td><td>1 byte</td>"), std::string::npos) << html;
+  Write("cut.jpg", "x");
+  EXPECT_NE(html.find(Md5sumOf(At("cut.jpg"))), std::string::npos) << "the digest it has now\n" << html;
+}
+
 TEST_F(CliScheduleTest, TheReportsGoToTheStateFolderByDefault) {
   EXPECT_EQ(Run({"check", "--log", "photos.md5"}).status, 0);
   EXPECT_EQ(FilesIn(At("home/.local/state/provendex/reports")).size(), 2u);

@@ -1,5 +1,6 @@
-// Why a file could not be read, in `check --json`: "unreadable_reasons"
-// maps each unreadable file to its reason, beside the keys that were there.
+// Why a file could not be read: on its UNREADABLE line, and in `check
+// --json`, where "unreadable_reasons" maps each unreadable file to its
+// reason, beside the keys that were there.
 // Permissions are taken away from a second user (setpriv), as the tests run
 // as root.
 #include <gtest/gtest.h>
@@ -33,8 +34,14 @@ TEST_F(CliUnreadableReasonTest, EachUnreadableFileHasItsReason) {
 
   std::string command = "cd " + Quoted(root_) + " && ";
   if (::geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  command += Quoted(PROVENDEX_CLI_PATH) + " check --json c/list.md5";
-  const ShellRun run = RunShell(command, root_);
+  command += Quoted(PROVENDEX_CLI_PATH) + " check ";
+  // The text lines say why too.
+  const ShellRun text = RunShell(command + "c/list.md5", root_);
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_EQ(text.out,
+            "UNREADABLE shut: Permission denied\nUNREADABLE folder: is a folder\n"
+            "UNREADABLE pipe: not a regular file\n");
+  const ShellRun run = RunShell(command + "--json c/list.md5", root_);
   const std::string& out = run.out;
   EXPECT_EQ(run.status, 1) << out << run.err;
   EXPECT_NE(out.find("\"unreadable\": [\"shut\", \"folder\", \"pipe\"], \"new\": []"), std::string::npos) << out;

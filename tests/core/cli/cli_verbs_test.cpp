@@ -89,7 +89,7 @@ TEST_F(CliVerbTest, CheckAllListsEveryFileAndTellsMissingFromUnreadable) {
                           DigestLine(kAbcDigest, ':', kFixedTimestamp, "gone.txt") + "\r\n");
   const VerbRun run = Run({"check", "--all", "c/list.md5"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "OK a.txt\nUNREADABLE pipe\nMISSING gone.txt\n");
+  EXPECT_EQ(run.out, "OK a.txt\nUNREADABLE pipe: not a regular file\nMISSING gone.txt\n");
   EXPECT_EQ(run.err,
             "provendex-cli: cannot read file pipe: not a regular file\n"
             "c/list.md5: 3 files checked: 1 missing, 1 unreadable\n");
@@ -388,7 +388,12 @@ TEST_F(CliVerbTest, RecordWritesTheLayoutNamedAndAnExistingListKeepsItsOwn) {
     SCOPED_TRACE(arguments[1]);
     const VerbRun run = Run(arguments);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(SortedLines(ReadBytes(At("photos.md5"))), SortedLines(bytes));
+    // An md5sum list also says, in one comment line, when its digests were taken.
+    std::vector<std::string> lines = SortedLines(ReadBytes(At("photos.md5")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.front().starts_with("# Recorded ")) << lines.front();
+    lines.erase(lines.begin());
+    EXPECT_EQ(lines, SortedLines(bytes));
   }
   const VerbRun own = Run({"record", "--format=provendex", "photos"});
   EXPECT_EQ(own.status, 0) << own.err;

@@ -144,6 +144,8 @@ TEST_F(Md5sumOracleTest, PackageListsCheckedFromTheRootFailWhereMd5sumFails) {
       const std::size_t end = ours.out.find('\n', start);
       std::string line = ours.out.substr(start, end - start);
       start = end == std::string::npos ? ours.out.size() : end + 1;
+      // An unreadable file's line ends with why: md5sum says only that it failed.
+      if (line.rfind("UNREADABLE ", 0) == 0) line.erase(line.rfind(": "));
       for (const std::string unread : {"MISSING ", "UNREADABLE "}) {
         if (line.rfind(unread, 0) == 0) line = "UNREAD " + line.substr(unread.size());
       }

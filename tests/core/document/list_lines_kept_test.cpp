@@ -201,9 +201,11 @@ TEST_F(ListLinesKeptTest, AGnuNameWithTheByte1AIsCheckedAndKept) {
   const ToolRun run = Run({"check", "--update", "x.md5"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = SplitLines(ReadBytes(list));
-  ASSERT_EQ(lines.size(), 2u) << ReadBytes(list);
+  ASSERT_EQ(lines.size(), 3u) << ReadBytes(list);
   EXPECT_EQ(lines[0], entry);
-  EXPECT_TRUE(IsCheckRecord(lines[1])) << lines[1];
+  // Every digest was taken anew: the list says when.
+  EXPECT_TRUE(lines[1].starts_with("# Recorded ")) << lines[1];
+  EXPECT_TRUE(IsCheckRecord(lines[2])) << lines[2];
   // md5sum reads the written list as this program does.
   EXPECT_EQ(std::system(("cd " + Quoted(root_) + " && md5sum -c --status x.md5").c_str()), 0);
 }
@@ -219,8 +221,9 @@ TEST_F(ListLinesKeptTest, TheByte1AAnywhereInAGnuListDecidesNothing) {
   const std::string after = ReadBytes(list);
   ASSERT_TRUE(after.starts_with(before)) << after.substr(0, 200);
   const std::vector<std::string> rest = SplitLines(after.substr(before.size()));
-  ASSERT_EQ(rest.size(), 1u);
-  EXPECT_TRUE(IsCheckRecord(rest[0]));
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_TRUE(rest[0].starts_with("# Recorded ")) << rest[0];
+  EXPECT_TRUE(IsCheckRecord(rest[1]));
 }
 
 TEST_F(ListLinesKeptTest, AGnuListKeepsItsCommentLinesExactlyAndEveryCheckRecord) {
@@ -232,7 +235,10 @@ TEST_F(ListLinesKeptTest, AGnuListKeepsItsCommentLinesExactlyAndEveryCheckRecord
   }
   const std::string after = ReadBytes(list);
   ASSERT_TRUE(after.starts_with(comments)) << after;
-  const std::vector<std::string> records = SplitLines(after.substr(comments.size()));
+  std::vector<std::string> records = SplitLines(after.substr(comments.size()));
+  // One "# Recorded" line, of the last run, which took every digest anew.
+  ASSERT_EQ(std::erase_if(records, [](const std::string& line) { return line.starts_with("# Recorded "); }), 1u)
+      << after;
   ASSERT_EQ(records.size(), 3u) << after;
   for (const std::string& record : records) EXPECT_TRUE(IsCheckRecord(record)) << record;
 }

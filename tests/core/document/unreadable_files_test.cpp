@@ -123,7 +123,7 @@ TEST_F(UnreadableFilesTest, CheckReportsTheFolderAndUpdateKeepsItsRecord) {
 
   const CliRun check = Run("", {"check", "l.md5"});
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_EQ(check.out, "UNREADABLE x\n");
+  EXPECT_EQ(check.out, "UNREADABLE x: is a folder\n");
   EXPECT_NE(check.err.find("provendex-cli: cannot read file x: is a folder\n"), std::string::npos)
       << check.err;
   EXPECT_NE(check.err.find("l.md5: 1 file checked: 1 unreadable\n"), std::string::npos) << check.err;
@@ -136,7 +136,7 @@ TEST_F(UnreadableFilesTest, CheckReportsTheFolderAndUpdateKeepsItsRecord) {
 
   // Asked for, the files below it are new like any other unlisted file.
   const CliRun lookForNew = Run("", {"check", "--new", "l.md5"});
-  EXPECT_EQ(lookForNew.out, "UNREADABLE x\nNEW x/inner\n") << lookForNew.err;
+  EXPECT_EQ(lookForNew.out, "UNREADABLE x: is a folder\nNEW x/inner\n") << lookForNew.err;
 }
 
 TEST_F(UnreadableFilesTest, ALinkToAFolderInPlaceOfAListedFileIsNeverFollowed) {
@@ -146,7 +146,7 @@ TEST_F(UnreadableFilesTest, ALinkToAFolderInPlaceOfAListedFileIsNeverFollowed) {
   const CliRun check = Run("", {"check", "--new", "l.md5"});
   EXPECT_EQ(check.status, 1) << check.err;
   // The folder linked to is unlisted in its own right; nothing is found through x.
-  EXPECT_EQ(check.out, "UNREADABLE x\nNEW x.target/inner\n") << check.err;
+  EXPECT_EQ(check.out, "UNREADABLE x: is a folder\nNEW x.target/inner\n") << check.err;
 }
 
 // --- A file away for a while -------------------------------------------------------
@@ -185,7 +185,7 @@ TEST_F(UnreadableFilesTest, AFileWhoseReadFailsPartWayIsUnreadableAndKeepsItsDig
 
   const CliRun check = Run(fault, {"check", "l.md5"});
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_EQ(check.out, "UNREADABLE big\n");
+  EXPECT_EQ(check.out, "UNREADABLE big: Input/output error\n");
   EXPECT_NE(check.err.find("provendex-cli: cannot read file big: Input/output error\n"), std::string::npos)
       << check.err;
 
@@ -220,7 +220,9 @@ TEST_F(UnreadableFilesTest, AListNamingAFileThatNeverEndsOrAFolderBelowRootEndsA
   Write("c/l.md5", empty + "  proc/self/pagemap\n" + empty + "  proc\n" + empty + "  proc/self/mem\n");
   const CliRun check = Run("", {"check", "-C", "/", "l.md5"});
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_EQ(check.out, "UNREADABLE proc/self/pagemap\nUNREADABLE proc\nUNREADABLE proc/self/mem\n");
+  EXPECT_EQ(check.out,
+            "UNREADABLE proc/self/pagemap: it went on far past the size it had when opened\n"
+            "UNREADABLE proc: is a folder\nUNREADABLE proc/self/mem: Input/output error\n");
   for (const char* told : {"cannot read file proc/self/pagemap: it went on far past the size it had when opened\n",
                            "cannot read file proc: is a folder\n",
                            "cannot read file proc/self/mem: Input/output error\n"}) {

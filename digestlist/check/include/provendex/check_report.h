@@ -8,7 +8,10 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "provendex/damage_judgement.h"
 
 namespace provendex {
 
@@ -42,6 +45,9 @@ struct CheckReport {
   // Every problem, in the order met; unchanged files too when keepUnchanged
   // is set (a listing of every file, which costs memory per file).
   std::vector<CheckFinding> findings;
+  // What is known of each damaged file (its size now, its modification
+  // time, when its digest was recorded), by its path as in its finding.
+  std::vector<std::pair<std::string, DamageFacts>> damageFacts;
   bool keepUnchanged = false;
 
   // Counts the outcome and keeps the path when it is a problem.
@@ -49,6 +55,13 @@ struct CheckReport {
   // One file the document digested (or tried to), and what became of it.
   void NoteFile(CheckOutcome outcome, const std::string& path, std::string reason = {});
   void NoteUnlistedFolder(std::string path, std::string reason);
+  // The file's finding is damaged, with what is known of it. A changed
+  // finding already noted (at `changedFinding`, an index into findings) is
+  // made a damaged one; with none, the file is noted damaged.
+  void NoteDamaged(const std::string& path, const DamageFacts& facts);
+  void MarkDamaged(std::size_t changedFinding, const DamageFacts& facts);
+  // What is known of the damaged file at `path`; null when none.
+  const DamageFacts* DamageFactsOf(std::string_view path) const;
 
   std::uint64_t Count(CheckOutcome outcome) const;
   // Files whose recorded digest was checked: unchanged, changed, damaged,

@@ -32,6 +32,12 @@ void ClearSelectedMarkers(DigestDocument& doc);
 void ForceUpdateSelected(DigestDocument& doc);
 void RecalculateSelected(DigestDocument& doc);
 
+// Reads the list at `path` with processing, as Open does once the list is
+// cleared or kept, and says in one information box when its collection
+// could not be reached (none of its files found, their folder absent or
+// empty: a disk not mounted). The lines stay as the read left them.
+void CheckListFile(DigestDocument& doc, const std::string& path, bool updateMode = false);
+
 // A dropped name: a ".md5" list is opened unless a Ctrl key is held; anything
 // else is processed. `extension` is split as the drop target splits it.
 void DropFile(DigestDocument& doc, const std::string& fileWithPath,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -222,6 +223,13 @@ class DigestDocument {
   // none (a new file, or one already unread).
   std::string_view RecordedDigestOfUnreadFile(std::string_view path) const;
 
+  // A GNU or BSD list records no time per line; its "# Recorded" line says
+  // when its digests were taken at the earliest (RecordedLine). The changed
+  // files of the findings from `firstFinding` on that were not modified
+  // since `recordedAt` are made damaged: the list reader calls this once it
+  // has read such a list with that line.
+  void JudgeDamageSince(std::size_t firstFinding, std::time_t recordedAt);
+
   // --- List files --------------------------------------------------------------
   void OpenDigestFile(const std::string& path, bool updateMode);
   bool OpenDigestFileLessProcessing(const std::string& path);
@@ -327,7 +335,8 @@ class DigestDocument {
   // else at that of the line at `index` in the program's own layout) at a
   // moment no earlier than the file's last modification: its content then
   // changed without an edit.
-  bool RecordedBeforeAnyModification(const std::string& longPath, int index, std::string_view recordedAt) const;
+  std::optional<DamageFacts> RecordedBeforeAnyModification(const std::string& longPath, int index,
+                                                           std::string_view recordedAt) const;
   // Keeps (or forgets, once read) the digest recorded for a file that could
   // not be read, for RecordedDigestOfUnreadFile.
   void NoteRecordedDigest(const std::string& longPath, bool digested, int index, std::string_view expectedDigest);
