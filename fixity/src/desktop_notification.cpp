@@ -57,7 +57,8 @@ DesktopNotification NotificationOfRun(const std::string& listName, const CheckRe
     if (!counts.empty()) counts += ", ";
     counts.append(GroupedCount(count)).append(" ").append(word);
   };
-  add(report.changed, "damaged");
+  add(report.changed, "changed");
+  add(report.damaged, "damaged");
   add(report.missing, "missing");
   add(report.unreadable, "unreadable");
   add(report.added, "new");

@@ -32,7 +32,7 @@ struct DesktopNotification {
 // every notification so that the desktop shows the program's name and icon.
 inline constexpr char kDesktopEntryName[] = "org.provendex.Provendex";
 
-// "photos.md5: 1 damaged, 2 missing" and a body naming the first few files
+// "photos.md5: 1 changed, 1 damaged, 2 missing" and a body naming the first few files
 // (`problemPaths`, as the list names them), "and N more" after them.
 DesktopNotification NotificationOfRun(const std::string& listName, const CheckReport& report,
                                       const std::vector<std::string>& problemPaths);

@@ -257,7 +257,7 @@ TEST_F(CliScheduleTest, ANotificationIsSeenByTheServerOnThePrivateBus) {
                             Quoted(At("notes.txt")) + " -- " + Quoted(PROVENDEX_CLI_PATH) +
                             " check --log --notify --report reports photos.md5");
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(ReadBytes(At("notes.txt")), "app: Provendex\nsummary: photos.md5: 1 damaged\nbody: photos/b.jpg\n"
+  EXPECT_EQ(ReadBytes(At("notes.txt")), "app: Provendex\nsummary: photos.md5: 1 changed\nbody: photos/b.jpg\n"
                                         "desktop-entry: org.provendex.Provendex\n---\n");
 }
 

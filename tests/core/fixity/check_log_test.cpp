@@ -7,6 +7,7 @@
 #include "provendex/check_history.h"
 #include "provendex/check_log.h"
 #include "provendex/check_report.h"
+#include "provendex/desktop_notification.h"
 #include "provendex/report_mail.h"
 #include "provendex/run_report.h"
 
@@ -31,6 +32,17 @@ TEST(CheckLog, TheRecordGoesAfterTheLastLineWithTheListsLineEnd) {
       {"", true, kRecord + "\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(WithCheckRecord(c.list, kRecord, c.ownLayout), c.expected) << c.list;
+}
+
+// Each kind of problem under its own word: an edit is never called damage.
+TEST(RunNotification, SaysEachKindOfProblemByItsWord) {
+  CheckReport report;
+  report.changed = 1;
+  report.damaged = 2;
+  report.missing = 1200;
+  EXPECT_EQ(NotificationOfRun("photos.md5", report, {"a.jpg"}).summary,
+            "photos.md5: 1 changed, 2 damaged, 1,200 missing");
+  EXPECT_EQ(NotificationOfRun("photos.md5", CheckReport{}, {}).summary, "photos.md5: all unchanged");
 }
 
 TEST(CheckHistory, RecordsComeBackAsTheyWereWritten) {
