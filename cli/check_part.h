@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json_text.h"
@@ -23,6 +24,9 @@ class CheckPart {
   // Makes every document of the session read this share only, and note the
   // place of each entry it takes among all the list's entries.
   void Install(VerbSession& session);
+  // Whether the share takes the entry recorded as `recordedName`: the name
+  // alone decides, so the lists read ahead consult it too.
+  bool Takes(std::string_view recordedName) const { return share_.Takes(recordedName); }
   // Before each list is read.
   void StartList() {
     entriesSeen_ = 0;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bag_verbs.h"
@@ -17,6 +18,7 @@
 #include "provendex/check_report.h"
 #include "provendex/collection_reach.h"
 #include "provendex/list_understanding.h"
+#include "provendex/lists_ahead.h"
 #include "provendex/run_report.h"
 #include "provendex/unlisted_files.h"
 #include "verb_arguments.h"
@@ -34,6 +36,7 @@ struct CheckOptions {
   bool acceptDamaged = false;
   RunLogOptions runLog;  // --log and what goes with it
   CheckPart* part = nullptr;  // --part: one share of each list
+  ListsAhead* listsAhead = nullptr;  // the lists after each one, digested ahead of their turn
 };
 
 // `namesFolder` is the folder the list's names are relative to: each path is
@@ -211,6 +214,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   const std::string absoluteList = AbsoluteListPath(list);
   const std::string namesFolder = session.NamesFolder(absoluteList);
   auto doc = session.NewDocument();
+  doc->SetListsAhead(options.listsAhead);
   // An update is one writer's read, change and save of the list.
   if ((options.update || options.runLog.log) && !doc->LockListForUpdate(absoluteList)) return kVerbFailed;
   doc->CheckReportOfWork().keepUnchanged = options.all;
@@ -229,7 +233,9 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   // Gone since it opened: the front end has said "Error opening" and the path.
   if (doc->Report().listOpenFailures > 0) return ListFailed(list, "cannot open list " + list, options);
 
-  CheckReport report = doc->CheckReportOfWork();
+  // Taken from the document, not copied: a list of many problems would be
+  // held twice.
+  CheckReport report = std::move(doc->CheckReportOfWork());
   // Not one file found, and their folder absent or empty: a disk not
   // mounted. Said once; no record is written and no line dropped.
   if (const auto folder = UnreachableCollectionFolder(report, namesFolder)) {
@@ -277,6 +283,28 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   return status;
 }
 
+// The lists CheckList reads, in their order: each named once, bags left out.
+std::vector<std::string> ListsReadInTurn(const std::vector<std::string>& operands) {
+  std::vector<std::string> lists;
+  std::set<std::string> named;
+  for (const std::string& list : operands) {
+    std::string absolute = AbsoluteListPath(list);
+    if (named.insert(absolute).second && !NamesBag(list)) lists.push_back(std::move(absolute));
+  }
+  return lists;
+}
+
+// The documents' options, for reading the lists ahead.
+DigestDocument::Options ListsAheadOptions(const VerbSession& session, const CheckOptions& options) {
+  DigestDocument::Options ahead = session.DocumentOptions();
+  // The share's own filter notes what it takes for the list being read; the
+  // look-ahead asks the share alone.
+  if (options.part != nullptr) {
+    ahead.takesEntry = [part = options.part](std::string_view name, std::uint64_t) { return part->Takes(name); };
+  }
+  return ahead;
+}
+
 }  // namespace
 
 int CheckVerb(const std::vector<std::string>& arguments) {
@@ -319,6 +347,14 @@ int CheckVerb(const std::vector<std::string>& arguments) {
   }
   VerbSession session(parsed.Has("--quiet"), baseFolder);
   if (part) part->Install(session);
+  // Only a run that writes nothing digests the lists after the one it
+  // checks ahead of their turn: a list written back, or its log, may be a
+  // file that a later list names, which must be read after the write.
+  std::optional<ListsAhead> listsAhead;
+  if (!options.update && !options.runLog.log) {
+    listsAhead.emplace(ListsReadInTurn(parsed.operands), ListsAheadOptions(session, options));
+    options.listsAhead = &*listsAhead;
+  }
   int status = kVerbClean;
   std::set<std::string> checked;
   for (const std::string& list : parsed.operands) {

@@ -2,12 +2,113 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 namespace provendex {
+
+namespace {
+
+void PutCount(std::string& bytes, std::size_t value) {
+  while (value >= 0x80) {
+    bytes.push_back(static_cast<char>(0x80 | (value & 0x7F)));
+    value >>= 7;
+  }
+  bytes.push_back(static_cast<char>(value));
+}
+
+std::size_t TakeCount(const std::string& bytes, std::size_t& offset) {
+  std::size_t value = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(bytes[offset++]);
+    value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return value;
+  }
+}
+
+}  // namespace
+
+void CheckFindings::push_back(const CheckFinding& finding) {
+  std::size_t shared = 0;
+  if (count_ % kRestart == 0) {
+    restarts_.push_back(bytes_.size());
+  } else {
+    const std::size_t most = std::min(lastPath_.size(), finding.path.size());
+    while (shared < most && lastPath_[shared] == finding.path[shared]) ++shared;
+  }
+  std::size_t reason = 0;  // 0: none, else its place in reasons_ + 1
+  if (!finding.reason.empty()) {
+    // Reasons are few (the texts of error numbers): the latest are looked
+    // through, so that a run of distinct ones costs no search of them all.
+    constexpr std::ptrdiff_t kReasonsLookedThrough = 64;
+    const auto last = reasons_.rbegin() + std::min<std::ptrdiff_t>(kReasonsLookedThrough, std::ssize(reasons_));
+    const auto known = std::find(reasons_.rbegin(), last, finding.reason);
+    if (known != last) {
+      reason = static_cast<std::size_t>(reasons_.rend() - known);
+    } else {
+      reasons_.push_back(finding.reason);
+      reason = reasons_.size();
+    }
+  }
+  bytes_.push_back(static_cast<char>(finding.outcome));
+  PutCount(bytes_, shared);
+  PutCount(bytes_, finding.path.size() - shared);
+  bytes_.append(finding.path, shared, std::string::npos);
+  PutCount(bytes_, reason);
+  lastPath_ = finding.path;
+  ++count_;
+}
+
+std::size_t CheckFindings::Decode(std::size_t offset, CheckFinding& finding) const {
+  finding.outcome = static_cast<CheckOutcome>(bytes_[offset++]);
+  const std::size_t shared = TakeCount(bytes_, offset);
+  const std::size_t rest = TakeCount(bytes_, offset);
+  finding.path.resize(shared);
+  finding.path.append(bytes_, offset, rest);
+  offset += rest;
+  const std::size_t reason = TakeCount(bytes_, offset);
+  if (reason == 0) {
+    finding.reason.clear();
+  } else {
+    finding.reason = reasons_[reason - 1];
+  }
+  return offset;
+}
+
+CheckFinding CheckFindings::operator[](std::size_t place) const {
+  CheckFinding finding;
+  std::size_t offset = restarts_[place / kRestart];
+  for (std::size_t i = place - place % kRestart; i <= place; ++i) offset = Decode(offset, finding);
+  return finding;
+}
+
+void CheckFindings::SetOutcome(std::size_t place, CheckOutcome outcome) {
+  // The outcome is the first byte of a finding: found after those before it
+  // since the last whole path.
+  std::size_t offset = restarts_[place / kRestart];
+  CheckFinding before;
+  for (std::size_t i = place - place % kRestart; i < place; ++i) offset = Decode(offset, before);
+  bytes_[offset] = static_cast<char>(outcome);
+}
+
+CheckFindings::Iterator CheckFindings::end() const {
+  Iterator end;
+  end.place_ = count_;
+  return end;
+}
+
+CheckFindings::Iterator::Iterator(const CheckFindings* findings, std::size_t place)
+    : findings_(findings), place_(place) {
+  if (place_ < findings_->count_) offset_ = findings_->Decode(0, finding_);
+}
+
+CheckFindings::Iterator& CheckFindings::Iterator::operator++() {
+  if (++place_ < findings_->count_) offset_ = findings_->Decode(offset_, finding_);
+  return *this;
+}
 
 void CheckReport::Note(CheckOutcome outcome, std::string path, std::string reason) {
   switch (outcome) {
@@ -44,7 +145,7 @@ void CheckReport::NoteDamaged(const std::string& path, const DamageFacts& facts)
 
 void CheckReport::MarkDamaged(std::size_t changedFinding, const DamageFacts& facts) {
   if (changedFinding >= findings.size() || findings[changedFinding].outcome != CheckOutcome::Changed) return;
-  findings[changedFinding].outcome = CheckOutcome::Damaged;
+  findings.SetOutcome(changedFinding, CheckOutcome::Damaged);
   --changed;
   ++damaged;
   damageFacts.emplace_back(findings[changedFinding].path, facts);

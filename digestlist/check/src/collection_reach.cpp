@@ -65,12 +65,13 @@ std::optional<std::string> UnreachableCollectionFolder(const CheckReport& report
   }
   const std::uint64_t missing = report.missing - mark.missing;
   if (missing == 0 || missing != report.FilesChecked() - mark.filesChecked) return std::nullopt;
-  std::string_view common;
+  // A copy: each finding read is made afresh, and gone with the next.
+  std::string common;
   bool first = true;
   for (std::size_t index = mark.findings; index < report.findings.size(); ++index) {
-    const CheckFinding& finding = report.findings[index];
+    const CheckFinding finding = report.findings[index];
     if (finding.outcome != CheckOutcome::Missing) continue;
-    common = first ? FolderOf(finding.path) : CommonFolder(common, finding.path);
+    common = std::string(first ? FolderOf(finding.path) : CommonFolder(common, finding.path));
     first = false;
   }
   // The root folder is always there; a relative path says nothing.

@@ -19,6 +19,7 @@
 #include "provendex/text_case.h"
 #include "provendex/file_digest.h"
 #include "provendex/list_digest_kind.h"
+#include "provendex/lists_ahead.h"
 #include "provendex/long_path.h"
 
 namespace provendex {
@@ -103,6 +104,8 @@ void DigestDocument::AppendLine(std::string_view text) {
       selected_.reserve(std::max<std::size_t>(64, selected_.size() * 3 / 2));
     index_->ReserveForAppend();
     commentIndex_->ReserveForAppend();
+    if (!recordedOfLine_.empty() && recordedOfLine_.size() == recordedOfLine_.capacity())
+      recordedOfLine_.reserve(recordedOfLine_.size() * 3 / 2);
   } catch (const std::bad_alloc&) {
     throw ListInsertError();
   } catch (const std::length_error&) {
@@ -112,6 +115,7 @@ void DigestDocument::AppendLine(std::string_view text) {
   if (observer_) observer_->LinesAboutToBeInserted(index, index);
   lines_->Append(text);
   selected_.push_back(0);
+  if (!recordedOfLine_.empty()) recordedOfLine_.push_back(kNoRecordedDigest);
   index_->NoteAppended(index);
   commentIndex_->NoteAppended(index);
   if (observer_) observer_->LinesInserted();
@@ -141,6 +145,7 @@ void DigestDocument::DeleteLine(int index) {
   if (selected_[at]) --selectedCount_;
   lines_->Erase(at, at);
   selected_.erase(selected_.begin() + index);
+  if (!recordedOfLine_.empty()) recordedOfLine_.erase(recordedOfLine_.begin() + index);
   InvalidateIndexes();
   if (observer_) observer_->LinesRemoved();
 }
@@ -162,6 +167,8 @@ void DigestDocument::DeleteSelectedLines() {
       if (observer_) observer_->LinesAboutToBeRemoved(first, last);
       lines_->Erase(static_cast<std::size_t>(first), static_cast<std::size_t>(last));
       selected_.erase(selected_.begin() + first, selected_.begin() + last + 1);
+      if (!recordedOfLine_.empty())
+        recordedOfLine_.erase(recordedOfLine_.begin() + first, recordedOfLine_.begin() + last + 1);
       selectedCount_ -= last - first + 1;
       InvalidateIndexes();
       if (observer_) observer_->LinesRemoved();
@@ -171,6 +178,13 @@ void DigestDocument::DeleteSelectedLines() {
   }
   if (observer_) observer_->LinesAboutToBeReset();
   lines_->RemoveUnless([this](std::size_t i) { return selected_[i] == 0; });
+  if (!recordedOfLine_.empty()) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < selected_.size(); ++i) {
+      if (selected_[i] == 0) recordedOfLine_[kept++] = recordedOfLine_[i];
+    }
+    recordedOfLine_.resize(kept);
+  }
   selected_.assign(lines_->Size(), 0);
   selectedCount_ = 0;
   InvalidateIndexes();
@@ -185,7 +199,10 @@ void DigestDocument::Clear() {
   selectedCount_ = 0;
   index_->Clear();
   commentIndex_->Clear();
-  recordedDigestsOfUnreadFiles_.clear();
+  recordedOfLine_.clear();
+  recordedOfLine_.shrink_to_fit();
+  recordedDigests_.clear();
+  recordedDigests_.shrink_to_fit();
   if (observer_) observer_->LinesReset();
 }
 
@@ -285,7 +302,7 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
   if (!digested) {
     if (IsShortOfResources(errorNumber)) {
       // No fact about this file: what is still queued is dropped with it.
-      provider_->Reset();
+      DropWorkAhead();
       throw ShortOfResourcesError(DigestErrorText(errorNumber));
     }
     if (mayBeFolder && index == -1 && expectedDigest.empty()) {
@@ -298,7 +315,7 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
     digest = ErrorDigestText(DigestHexLength(listDigest_));
   }
 
-  NoteRecordedDigest(longPath, digested, index, expectedDigest);
+  const std::uint32_t recorded = NoteRecordedDigest(digested, index, expectedDigest);
   char marker = kUnchangedMarker;
   if (index == -1) {
     if (!expectedDigest.empty() && digest != expectedDigest) marker = kChangedMarker;
@@ -328,9 +345,11 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
   BuildDigestLine(digest, marker, TimestampNow(), longPath, lineBeingWritten_);
   if (index == -1) {
     AppendLine(lineBeingWritten_);
+    SetRecordedDigestOfLine(Count() - 1, recorded);
     if (digested) SetSelected(Count() - 1, true);
   } else {
     ReplaceLine(index, lineBeingWritten_);
+    SetRecordedDigestOfLine(index, recorded);
     if (digested) SetSelected(index, true);
   }
   // Within a piece of work of many files, "Finished" would stand beside a
@@ -367,28 +386,42 @@ void DigestDocument::JudgeDamageSince(std::size_t firstFinding, std::time_t reco
   }
 }
 
-void DigestDocument::NoteRecordedDigest(const std::string& longPath, bool digested, int index,
-                                        std::string_view expectedDigest) {
-  if (digested) {
-    if (!recordedDigestsOfUnreadFiles_.empty()) recordedDigestsOfUnreadFiles_.erase(longPath);
-    return;
-  }
+std::uint32_t DigestDocument::NoteRecordedDigest(bool digested, int index, std::string_view expectedDigest) {
+  if (digested) return kNoRecordedDigest;
   const std::string_view recorded = !expectedDigest.empty() ? expectedDigest
                                     : index != -1           ? LineDigest(Line(index))
                                                             : std::string_view();
   // A line that held the error text already keeps the digest noted then.
-  if (IsErrorDigest(recorded)) return;
-  if (recorded.empty()) {
-    recordedDigestsOfUnreadFiles_.erase(longPath);
-    return;
+  if (IsErrorDigest(recorded)) return kKeepsRecordedDigest;
+  if (recorded.empty()) return kNoRecordedDigest;
+  // A digest is at most 128 characters; the places fit 32 bits up to 4 GiB
+  // of recorded digests, past which the list can take no further line.
+  if (recorded.size() > UINT8_MAX || recordedDigests_.size() + 1 + recorded.size() >= kKeepsRecordedDigest) {
+    throw ListInsertError();
   }
-  recordedDigestsOfUnreadFiles_.insert_or_assign(longPath, std::string(recorded));
+  const auto place = static_cast<std::uint32_t>(recordedDigests_.size());
+  recordedDigests_.push_back(static_cast<char>(recorded.size()));
+  recordedDigests_.append(recorded);
+  return place + 1;
+}
+
+void DigestDocument::SetRecordedDigestOfLine(int index, std::uint32_t recorded) {
+  if (recorded == kKeepsRecordedDigest) return;
+  if (recordedOfLine_.empty()) {
+    if (recorded == kNoRecordedDigest) return;
+    recordedOfLine_.assign(lines_->Size(), kNoRecordedDigest);
+  }
+  recordedOfLine_[static_cast<std::size_t>(index)] = recorded;
 }
 
 std::string_view DigestDocument::RecordedDigestOfUnreadFile(std::string_view path) const {
-  if (recordedDigestsOfUnreadFiles_.empty()) return {};
-  const auto found = recordedDigestsOfUnreadFiles_.find(std::string(path));
-  return found == recordedDigestsOfUnreadFiles_.end() ? std::string_view() : std::string_view(found->second);
+  if (recordedOfLine_.empty()) return {};
+  const int index = index_->Find(path);
+  if (index < 0) return {};
+  const std::uint32_t recorded = recordedOfLine_[static_cast<std::size_t>(index)];
+  if (recorded == kNoRecordedDigest) return {};
+  const std::size_t length = static_cast<unsigned char>(recordedDigests_[recorded - 1]);
+  return std::string_view(recordedDigests_).substr(recorded, length);
 }
 
 void DigestDocument::ProcessFolder(const std::string& path, const std::string& longPath) {
@@ -529,7 +562,7 @@ DigestDocument::WorkScope::~WorkScope() {
   const bool cancelled = doc_.cancelRequested_;
   doc_.cancelRequested_ = false;
   if (cancelled) {
-    doc_.provider_->Reset();
+    doc_.DropWorkAhead();
     doc_.SetStatusText("Cancelled");
   } else if (doc_.finishedPending_) {
     doc_.SetStatusText("Finished");
@@ -565,6 +598,11 @@ void DigestDocument::ExpectFiles(std::vector<std::string> paths) {
   progress_.filesTotal += paths.size();
   if (workSizeKnown_) progress_.bytesTotal += bytes;
   AnnounceLongPaths(std::move(paths));
+}
+
+void DigestDocument::DropWorkAhead() {
+  provider_->Reset();
+  if (listsAhead_ != nullptr) listsAhead_->Forget();
 }
 
 void DigestDocument::AnnounceLongPaths(std::vector<std::string> paths) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "provendex/damage_judgement.h"
 #include "provendex/file_replacement.h"
 #include "list_line_reader.h"
+#include "list_reading.h"
+#include "provendex/lists_ahead.h"
 #include "provendex/list_lock.h"
 #include "provendex/digest_document.h"
 #include "provendex/list_digest_kind.h"
@@ -28,89 +31,6 @@ namespace provendex {
 namespace {
 
 enum class Reading { ProcessEveryFile, LoadRecordedLines };
-
-// Lines before the first digest line are few (a heading, blank lines). Past
-// these bounds, or at a line too long to take, the file is read in the
-// program's own layout, as it always was: deciding never reads much of a
-// large file twice.
-constexpr std::size_t kMostLinesBeforeLayout = 1000;
-constexpr std::size_t kMostBytesBeforeLayout = std::size_t{1} << 20;
-
-// A line as the program's own layout reads it: carriage returns dropped,
-// nothing from a 0x1A on, which also ends the file for that layout
-// (`ended`).
-std::string OwnLayoutView(std::string_view raw, bool& ended) {
-  std::string view;
-  for (const char c : raw) {
-    if (c == '\x1A') {
-      ended = true;
-      break;
-    }
-    if (c != '\r') view.push_back(c);
-  }
-  return view;
-}
-
-// The GNU or BSD format of a whole line, if it has one.
-std::optional<ListFormat> ForeignFormatOf(std::string_view line) {
-  if (const auto gnu = ParseGnuLine(line)) return ListFormat{ListLayout::Gnu, gnu->digestKind};
-  if (const auto bsd = ParseBsdLine(line)) return ListFormat{ListLayout::Bsd, bsd->digestKind};
-  return std::nullopt;
-}
-
-// Reads from the first line until one decides the file's layout, and makes
-// the reader start again from the first byte, taking the bytes as that
-// layout wants them. The lines are read as md5sum reads them, every byte
-// kept, and the program's own layout is looked for in what its own reading
-// keeps of each: a 0x1A or a carriage return in a GNU or BSD list is a byte
-// of a name or comment, and decides nothing. Nothing when the file cannot be
-// read to the deciding line or again from its start (the reader's
-// ReadError() tells a failed read).
-std::optional<ListFormat> DecideLayout(ListLineReader& reader) {
-  ListFormat format;
-  bool ownLayoutEnded = false;  // a 0x1A was met: the program's own layout reads no further
-  ListLine line;
-  std::size_t lines = 0;
-  std::size_t bytes = 0;
-  for (bool more = true; more && lines < kMostLinesBeforeLayout && bytes < kMostBytesBeforeLayout;) {
-    more = reader.ReadLine(line, /*readPastTooLong=*/false);
-    ++lines;
-    bytes += line.length;
-    // The program's own layout wins, also over a GNU binary-mode line that
-    // has its columns.
-    if (!ownLayoutEnded && HasProvendexLayout(OwnLayoutView(line.text, ownLayoutEnded))) break;
-    // A line cut short by a NUL, or too long to take whole, is never a GNU
-    // or BSD line.
-    if (line.Whole() && !HasProvendexLayout(line.text)) {
-      if (const std::optional<ListFormat> foreign = ForeignFormatOf(line.text)) {
-        format = *foreign;
-        break;
-      }
-    }
-    if (line.tooLong) break;
-  }
-  // A layout decided from part of what was read would be a guess.
-  if (reader.ReadError() != 0) return std::nullopt;
-  const ListBytes taken = format.layout == ListLayout::Provendex ? ListBytes::Filtered : ListBytes::Raw;
-  if (!reader.Rewind(taken)) return std::nullopt;
-  return format;
-}
-
-// Where the relative names of a list are resolved: the list's own folder,
-// or the folder the document was given for every list.
-struct NameBase {
-  std::string directory;
-  std::string drive;
-  PathRules rules;
-};
-
-NameBase NameBaseOf(const DigestDocument& doc, const std::string& listPath) {
-  const PathRules rules = doc.Settings().pathRules;
-  // A folder named without a separator at its end is still the folder.
-  const std::string folder = AsDirectoryPart(doc.Settings().listBaseFolder, rules);
-  if (folder.empty()) return {DirectoryPart(listPath, rules), DrivePart(listPath, rules), rules};
-  return {folder, DrivePart(folder, rules), rules};
-}
 
 // A GNU or BSD layout records no time: its files are shown with the time
 // the list file was last written.
@@ -126,15 +46,6 @@ std::string ListFileTimestamp(const DigestDocument& doc, int fd) {
 std::string ForeignComment(const std::string& text) {
   if (!text.empty() && text.back() == '\r') return text.substr(0, text.size() - 1);
   return text;
-}
-
-// A GNU line tells its kind only by its length: a list file's name may say
-// which kind of that length it holds (128 digits: SHA-512 or BLAKE2b).
-ListFormat WithKindNamedBy(const std::string& path, ListFormat format) {
-  if (format.layout != ListLayout::Gnu) return format;
-  const std::optional<DigestKind> named = DigestKindNamedBy(path);
-  if (named && DigestHexLength(*named) == DigestHexLength(format.digest)) format.digest = *named;
-  return format;
 }
 
 // Why a list of that kind cannot be read into the document; empty when it
@@ -171,43 +82,6 @@ std::string ReadErrorText(const std::string& path, int error) {
 std::string EndedByEndOfFileByteText(const std::string& path, std::uint64_t line) {
   return path + ": the byte 0x1A on line " + std::to_string(line) +
          " ends the list; what follows it was not read";
-}
-
-// What one line of a file is, by the file's layout.
-enum class LineMeaning { Nothing, Comment, Entry, NotUnderstood, EntryOfAnotherShare };
-
-// A line of a GNU or BSD list; an entry is taken apart into `entry`.
-LineMeaning ForeignLineMeaning(const ListFormat& format, const ListLine& line, ListEntry& entry) {
-  if (line.length == 0) return LineMeaning::Nothing;
-  if (!line.Whole()) return LineMeaning::NotUnderstood;
-  if (ReadEntryInto(format, line.text, entry)) return LineMeaning::Entry;
-  switch (ClassifyLine(line.text).kind) {
-    case LineKind::Blank: return LineMeaning::Nothing;
-    case LineKind::Comment: return LineMeaning::Comment;
-    default: return LineMeaning::NotUnderstood;
-  }
-}
-
-// The program's own layout: a comment, or a line with its fixed columns (a
-// digest or the error text, the marker, a timestamp of any locale's shape
-// and a path), whose fields are then taken by position. Any other line,
-// such as an md5sum line or prose added to the file, is not understood
-// rather than taken apart column by column; an empty one is no loss.
-LineMeaning OwnLineMeaning(const ListLine& line) {
-  if (!line.tooLong && IsCommentLine(line.text)) return LineMeaning::Comment;
-  if (!line.tooLong && HasProvendexLayout(line.text)) return LineMeaning::Entry;
-  return line.length == 0 ? LineMeaning::Nothing : LineMeaning::NotUnderstood;
-}
-
-bool IsOwnLayout(const ListFormat& format) { return format.layout == ListLayout::Provendex; }
-
-LineMeaning MeaningOf(const ListFormat& format, const ListLine& line, ListEntry& entry) {
-  return IsOwnLayout(format) ? OwnLineMeaning(line) : ForeignLineMeaning(format, line, entry);
-}
-
-// The name an entry line records, in either layout.
-std::string_view RecordedName(const ListFormat& format, const ListLine& line, const ListEntry& entry) {
-  return IsOwnLayout(format) ? LinePath(line.text) : std::string_view(entry.name);
 }
 
 // The number of paths the list names, counted by a read of its own that
@@ -248,10 +122,19 @@ struct ReadListLine {
 // over, so their strings keep their storage from one line to the next.
 class ListLines {
  public:
+  // `announcedAhead`: what was announced for this list before its turn,
+  // by `listsAhead`, which is kept going once this list is all announced.
   ListLines(ListLineReader& reader, const ListFormat& format, const NameBase& base, DigestDocument* announceTo,
-            const DigestDocument::EntryFilter* takesEntry)
-      : reader_(reader), format_(format), base_(base), announceTo_(announceTo), takesEntry_(takesEntry) {
-    window_.resize(announceTo_ != nullptr ? kWindowLines : 1);
+            const DigestDocument::EntryFilter* takesEntry, ListsAhead* listsAhead = nullptr,
+            ListsAhead::Announced announcedAhead = {})
+      : reader_(reader),
+        format_(format),
+        base_(base),
+        announceTo_(announceTo),
+        takesEntry_(takesEntry),
+        listsAhead_(announceTo != nullptr ? listsAhead : nullptr),
+        announcedAhead_(std::move(announcedAhead)) {
+    window_.resize(std::min(capacity_, kFirstWindowLines));
   }
 
   // The next line, valid until the next call; null once the line that ended
@@ -264,6 +147,8 @@ class ListLines {
       given_ = false;
     }
     if (count_ == 0 || (announceTo_ != nullptr && entriesInWindow_ < kLeastEntriesAhead)) Fill();
+    // Every entry of this list is announced: those of the next lists follow.
+    if (ended_ && listsAhead_ != nullptr) listsAhead_->KeepAhead(*announceTo_, entriesInWindow_);
     if (count_ == 0) return nullptr;
     const ReadListLine& line = window_[head_];
     if (line.meaning == LineMeaning::Entry) --entriesInWindow_;
@@ -273,6 +158,9 @@ class ListLines {
 
  private:
   static constexpr std::size_t kWindowLines = 8192;
+  // A short list, one of many a run may check, gets a short window: the
+  // window grows as a longer list needs it.
+  static constexpr std::size_t kFirstWindowLines = 256;
   static constexpr std::uint64_t kLeastEntriesAhead = kWindowLines / 2;
 
   void ReadInto(ReadListLine& line) {
@@ -292,15 +180,44 @@ class ListLines {
   // paths of the entries read.
   void Fill() {
     std::vector<std::string> paths;
-    while (!ended_ && count_ < window_.size()) {
+    while (!ended_ && Room()) {
       ReadListLine& line = window_[(head_ + count_) % window_.size()];
       ReadInto(line);
       ++count_;
       if (line.meaning != LineMeaning::Entry) continue;
       ++entriesInWindow_;
-      if (announceTo_ != nullptr) paths.push_back(line.fullPath);
+      if (announceTo_ == nullptr || AnnouncedAhead(line.fullPath)) continue;
+      paths.push_back(line.fullPath);
     }
     if (!paths.empty()) announceTo_->AnnouncePaths(std::move(paths));
+  }
+
+  // Whether the window has a free slot, after growing if it may.
+  bool Room() {
+    if (count_ < window_.size()) return true;
+    if (window_.size() >= capacity_) return false;
+    // The lines in order from the first slot, so that the new slots follow
+    // the last line.
+    std::rotate(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(head_), window_.end());
+    head_ = 0;
+    window_.resize(std::min(capacity_, 2 * window_.size()));
+    return true;
+  }
+
+  // Whether `path` is the next of those announced for this list before its
+  // turn. An entry other than that one (the list changed since) puts what
+  // was announced ahead out of step: from here on every entry is announced
+  // afresh, and the lists after this one are announced again behind it.
+  bool AnnouncedAhead(const std::string& path) {
+    if (!announcedAhead_.paths.empty() && announcedAhead_.paths.front() == path) {
+      announcedAhead_.paths.pop_front();
+      return true;
+    }
+    if (!announcedAhead_.paths.empty() || announcedAhead_.whole) {
+      announcedAhead_ = {};
+      if (listsAhead_ != nullptr) listsAhead_->Forget();
+    }
+    return false;
   }
 
   ListLineReader& reader_;
@@ -308,7 +225,10 @@ class ListLines {
   const NameBase& base_;
   DigestDocument* const announceTo_;  // null: read one line at a time
   const DigestDocument::EntryFilter* const takesEntry_;  // null: every entry
+  ListsAhead* const listsAhead_;  // null: the look-ahead ends with this list
+  ListsAhead::Announced announcedAhead_;  // announced for this list and not yet read
   std::uint64_t entriesRead_ = 0;  // taken or not, the place of the next one
+  const std::size_t capacity_ = announceTo_ != nullptr ? kWindowLines : 1;  // the most lines the window holds
   std::vector<ReadListLine> window_;  // a ring of count_ lines from head_
   std::size_t head_ = 0;
   std::size_t count_ = 0;
@@ -367,13 +287,15 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   const std::uint64_t changedBefore = doc.Report().changedLines;
   const std::uint64_t errorsBefore = doc.Report().errorLines;
 
-  const NameBase base = NameBaseOf(doc, path);
+  const NameBase base = NameBaseOf(doc.Settings(), path);
   DigestDocument::WorkScope work(doc);
   const bool announce = reading == Reading::ProcessEveryFile && doc.Provider().WantsLookAhead();
   if (announce) doc.AddToWorkTotal(CountEntries(path, doc.Settings()));
   const auto& takesEntry = doc.Settings().takesEntry;
+  ListsAhead* const listsAhead = announce ? doc.ReadsListsAhead() : nullptr;
   ListLines lines(reader, format, base, announce ? &doc : nullptr,
-                  reading == Reading::ProcessEveryFile && takesEntry ? &takesEntry : nullptr);
+                  reading == Reading::ProcessEveryFile && takesEntry ? &takesEntry : nullptr, listsAhead,
+                  listsAhead != nullptr ? listsAhead->Begin(path) : ListsAhead::Announced{});
 
   NotUnderstoodLines notUnderstood;
   std::uint64_t linesTaken = 0;

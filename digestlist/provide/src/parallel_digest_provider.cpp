@@ -11,19 +11,20 @@ namespace provendex {
 ParallelDigestProvider::ParallelDigestProvider() : ParallelDigestProvider(ParallelDigest::Limits{}) {}
 
 ParallelDigestProvider::ParallelDigestProvider(const ParallelDigest::Limits& limits)
-    : limits_(limits), queuedCounts_(std::make_unique<HashCounts>()) {
+    : limits_(limits) {
   SetAlgorithm(DigestAlgorithm::Md5);
 }
 
 void ParallelDigestProvider::SetAlgorithm(DigestAlgorithm algorithm) {
   const auto kind = static_cast<std::size_t>(algorithm);
-  if (engine_ != nullptr && engine_ == engines_[kind].get()) return;
-  if (engine_ != nullptr) Reset();
-  if (!engines_[kind]) {
-    engines_[kind] = std::make_unique<ParallelDigest>(algorithm, limits_);
-    enginesMade_[kind].store(engines_[kind].get(), std::memory_order_release);
+  Kind& chosen = kinds_[kind];
+  if (!chosen.engine) {
+    chosen.engine = std::make_unique<ParallelDigest>(algorithm, limits_);
+    chosen.queuedCounts = std::make_unique<HashCounts>();
+    enginesMade_[kind].store(chosen.engine.get(), std::memory_order_release);
   }
-  engine_ = engines_[kind].get();
+  kind_ = &chosen;
+  engine_ = chosen.engine.get();
   DigestProvider::SetAlgorithm(algorithm);
 }
 
@@ -45,23 +46,23 @@ bool ParallelDigestProvider::Expects(const std::string& path) const {
 }
 
 bool ParallelDigestProvider::Queued(const std::string& path) const {
-  return queuedCounts_->Contains(HashOf(path));
+  return kind_->queuedCounts->Contains(HashOf(path));
 }
 
 void ParallelDigestProvider::Expect(std::vector<std::string> paths) {
   for (const std::string& path : paths) {
     const std::uint64_t hash = HashOf(path);
-    queuedInOrder_.push_back({hash, true});
-    queuedCounts_->Add(hash);
+    kind_->queuedInOrder.push_back({hash, true});
+    kind_->queuedCounts->Add(hash);
   }
   filesQueued_.fetch_add(paths.size(), std::memory_order_relaxed);
   engine_->Push(std::move(paths));
 }
 
 void ParallelDigestProvider::NoteFrontLeft() {
-  const QueuedPath front = queuedInOrder_.front();
-  queuedInOrder_.pop_front();
-  queuedCounts_->Remove(front.hash);
+  const QueuedPath front = kind_->queuedInOrder.front();
+  kind_->queuedInOrder.pop_front();
+  kind_->queuedCounts->Remove(front.hash);
   if (front.announced) filesQueued_.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -78,8 +79,8 @@ bool ParallelDigestProvider::Digest(const std::string& path, std::string& digest
   if (!engine_->Empty()) return DigestNow(path, digestText);
   // Alone in the queue it is read by the workers like any announced path,
   // and a large file keeps the window answering.
-  queuedInOrder_.push_back({HashOf(path), false});
-  queuedCounts_->Add(queuedInOrder_.back().hash);
+  kind_->queuedInOrder.push_back({HashOf(path), false});
+  kind_->queuedCounts->Add(kind_->queuedInOrder.back().hash);
   engine_->Push(path);
   return TakeFrontResult(digestText);
 }
@@ -104,9 +105,12 @@ bool ParallelDigestProvider::TakeFrontResult(std::string& digestText) {
 }
 
 void ParallelDigestProvider::Reset() {
-  engine_->Clear();
-  queuedInOrder_.clear();
-  queuedCounts_->Clear();
+  for (Kind& kind : kinds_) {
+    if (!kind.engine) continue;
+    kind.engine->Clear();
+    kind.queuedInOrder.clear();
+    kind.queuedCounts->Clear();
+  }
   filesQueued_.store(0, std::memory_order_relaxed);
 }
 

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "list_file_fixture.h"
+#include "provendex/file_digest.h"
 #include "shell.h"
 #include "shell_run.h"
 #include "text_lines.h"
@@ -366,6 +368,62 @@ TEST_F(CliVerbTest, CheckWithABaseFolderResolvesTheNamesOfEveryListAgainstIt) {
   }
   EXPECT_EQ(Run({"check", "-C"}).status, 2);
   EXPECT_EQ(Run({"check", "--quiet=yes", "info/other.md5sums"}).status, 2);
+}
+
+// Many lists in one run, the files of the later ones digested ahead of their
+// turn: each list prints exactly what checking it alone prints, in its turn.
+TEST_F(CliVerbTest, CheckOfManyListsPrintsWhatEachListAlonePrintsInTurn) {
+  std::vector<std::string> lists;
+  for (int l = 0; l < 12; ++l) {
+    std::string text;
+    for (int f = 0; f < 30; ++f) {
+      const std::string name = "f" + std::to_string(l) + "_" + std::to_string(f);
+      if (f % 7 != 3) Write("tree/" + name, f % 11 == 5 ? "abd" : "abc");
+      text += kAbcDigest + "  " + name + "\n";
+    }
+    // A file that two lists name.
+    text += kAbcDigest + "  shared\n";
+    lists.push_back("info/l" + std::to_string(l) + ".md5sums");
+    Write(lists.back(), text);
+  }
+  Write("tree/shared", "abd");
+  // A list that cannot be read, between good ones, and a list named twice.
+  lists.insert(lists.begin() + 5, "info/absent.md5sums");
+  lists.push_back("info/l2.md5sums");
+
+  VerbRun alone;
+  std::set<std::string> named;
+  for (const std::string& list : lists) {
+    if (!named.insert(list).second) {
+      alone.err += "provendex-cli: " + list + " is named more than once; checked once\n";
+      continue;
+    }
+    const VerbRun run = Run({"check", "-C", "tree", list});
+    alone.out += run.out;
+    alone.err += run.err;
+    alone.status = std::max(alone.status, run.status);
+  }
+  std::vector<std::string> arguments = {"check", "-C", "tree"};
+  arguments.insert(arguments.end(), lists.begin(), lists.end());
+  const VerbRun together = Run(arguments);
+  EXPECT_EQ(together.status, alone.status);
+  EXPECT_EQ(together.out, alone.out);
+  EXPECT_EQ(together.err, alone.err);
+  EXPECT_EQ(alone.status, 2);
+}
+
+// A list written back is read after its write by the lists after it: here
+// the second list records the first one's digest as it was before the run.
+TEST_F(CliVerbTest, CheckUpdateOfManyListsReadsAListWrittenBackAsItIsAfterTheWrite) {
+  Write("a.jpg", "abc");
+  const std::string first = Write("first.md5", kAbcDigest + "  a.jpg\n");
+  int error = 0;
+  std::string firstDigest;
+  ASSERT_TRUE(FileDigest(first, firstDigest, error));
+  Write("second.md5", firstDigest + "  first.md5\n");
+  const VerbRun run = Run({"check", "--update", "first.md5", "second.md5"});
+  EXPECT_EQ(run.out, "CHANGED first.md5\n") << run.err;
+  EXPECT_EQ(run.status, 1);
 }
 
 // A new list takes the layout --format names; an existing one keeps its own

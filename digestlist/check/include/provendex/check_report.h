@@ -4,7 +4,9 @@
 // afterwards. Memory grows with the problems found, not with the files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -31,6 +33,64 @@ struct CheckFinding {
   std::string reason;  // why a folder could not be listed or a file read, when known; else empty
 };
 
+// The findings of a piece of work, in the order met. A list of a million
+// missing files has a million findings: each path is kept packed, as the
+// part that differs from the path before it, so the findings take a small
+// part of the memory the list itself takes. Read them in order (for, or
+// the iterators) or by place; a finding read is a copy, made afresh.
+class CheckFindings {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = CheckFinding;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const CheckFinding*;
+    using reference = const CheckFinding&;
+
+    Iterator() = default;
+    // Valid until the iterator moves on.
+    const CheckFinding& operator*() const { return finding_; }
+    const CheckFinding* operator->() const { return &finding_; }
+    Iterator& operator++();
+    void operator++(int) { ++*this; }
+    bool operator==(const Iterator& other) const { return place_ == other.place_; }
+
+   private:
+    friend class CheckFindings;
+    Iterator(const CheckFindings* findings, std::size_t place);
+
+    const CheckFindings* findings_ = nullptr;
+    std::size_t place_ = 0;
+    std::size_t offset_ = 0;  // of the finding after this one
+    CheckFinding finding_;
+  };
+
+  void push_back(const CheckFinding& finding);
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  CheckFinding operator[](std::size_t place) const;
+  // Gives the finding at `place` another outcome; its path and reason stay.
+  void SetOutcome(std::size_t place, CheckOutcome outcome);
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const;
+  void clear() { *this = CheckFindings{}; }
+
+ private:
+  // Every kRestart-th finding holds its whole path, so that one is found by
+  // its place without decoding those before it.
+  static constexpr std::size_t kRestart = 16;
+  // Decodes the finding at `offset` into `finding`, whose path is the one
+  // before it; returns the offset of the next.
+  std::size_t Decode(std::size_t offset, CheckFinding& finding) const;
+
+  std::string bytes_;  // per finding: outcome, shared length, rest length, rest, reason
+  std::vector<std::size_t> restarts_;  // the offset of every kRestart-th finding
+  std::vector<std::string> reasons_;   // each reason given once, in the order first met
+  std::string lastPath_;
+  std::size_t count_ = 0;
+};
+
 struct CheckReport {
   std::uint64_t filesDigested = 0;  // digests attempted, failed ones included
   std::uint64_t bytesRead = 0;
@@ -44,7 +104,7 @@ struct CheckReport {
   std::uint64_t damaged = 0;
   // Every problem, in the order met; unchanged files too when keepUnchanged
   // is set (a listing of every file, which costs memory per file).
-  std::vector<CheckFinding> findings;
+  CheckFindings findings;
   // What is known of each damaged file (its size now, its modification
   // time, when its digest was recorded), by its path as in its finding.
   std::vector<std::pair<std::string, DamageFacts>> damageFacts;

@@ -39,6 +39,7 @@ class FolderLookAhead;
 class WritersLock;
 struct ListFileState;
 class FileReplacement;
+class ListsAhead;
 
 // Raised when the list can take no further line.
 class ListInsertError : public std::runtime_error {
@@ -134,6 +135,11 @@ class DigestDocument {
   void SetDigestProvider(DigestProvider* provider);
   DigestProvider& Provider() { return *provider_; }
   TQelTreeWalker& TreeWalker() { return treeWalker_; }
+  // The lists of a run, of which this document reads one: once the list it
+  // reads is all announced to the provider, the next lists' entries are
+  // announced behind it. Not owned; nullptr (the default): none.
+  void SetListsAhead(ListsAhead* lists) { listsAhead_ = lists; }
+  ListsAhead* ReadsListsAhead() const { return listsAhead_; }
   const Options& Settings() const { return options_; }
 
   // --- The list --------------------------------------------------------------
@@ -331,15 +337,24 @@ class DigestDocument {
     return !expectedDigest.empty() || FindEntry(longPath) != -1;
   }
   void AnnounceLongPaths(std::vector<std::string> paths);
+  // The provider drops what it was told ahead, and the lists ahead forget
+  // what they announced.
+  void DropWorkAhead();
   // Whether the digest was recorded (at the timestamp text `recordedAt`, or
   // else at that of the line at `index` in the program's own layout) at a
   // moment no earlier than the file's last modification: its content then
   // changed without an edit.
   std::optional<DamageFacts> RecordedBeforeAnyModification(const std::string& longPath, int index,
                                                            std::string_view recordedAt) const;
-  // Keeps (or forgets, once read) the digest recorded for a file that could
-  // not be read, for RecordedDigestOfUnreadFile.
-  void NoteRecordedDigest(const std::string& longPath, bool digested, int index, std::string_view expectedDigest);
+  // What the line of a file just processed keeps of the digest recorded for
+  // it, for RecordedDigestOfUnreadFile: kNoRecordedDigest once the file was
+  // read, kKeepsRecordedDigest where it keeps what it had, else the place of
+  // the digest stored now. Called before the line is written (`index`: its
+  // line, or -1 for a new one), given to SetRecordedDigestOfLine after.
+  static constexpr std::uint32_t kNoRecordedDigest = 0;
+  static constexpr std::uint32_t kKeepsRecordedDigest = UINT32_MAX;
+  std::uint32_t NoteRecordedDigest(bool digested, int index, std::string_view expectedDigest);
+  void SetRecordedDigestOfLine(int index, std::uint32_t recorded);
   void NoteFileDone();
   void ReplaceLine(int index, std::string_view text);
   // Lines were removed: both indexes are rebuilt when next asked.
@@ -360,6 +375,7 @@ class DigestDocument {
   FileDigestProvider fileDigestProvider_;
   DigestProvider* provider_ = &fileDigestProvider_;
   TQelTreeWalker treeWalker_;
+  ListsAhead* listsAhead_ = nullptr;
 
   std::unique_ptr<LineStore> lines_;
   std::vector<unsigned char> selected_;
@@ -391,9 +407,12 @@ class DigestDocument {
   bool walkInLongForm_ = false;
   FolderLookAhead* folderAhead_ = nullptr;  // the innermost walk's, while it walks
   std::string fileLeftOutOfWalks_;
-  // Path -> the digest recorded for it, for each line now holding the error
-  // text that had a digest before.
-  std::unordered_map<std::string, std::string> recordedDigestsOfUnreadFiles_;
+  // For each line now holding the error text that had a digest before: the
+  // place of that digest in recordedDigests_ + 1; 0 for every other line.
+  // Kept beside the lines, in step with them, and empty while no line has
+  // one: a list of missing files keeps each path once, in its line.
+  std::vector<std::uint32_t> recordedOfLine_;
+  std::string recordedDigests_;  // each digest text after its length in one byte
   std::unique_ptr<WritersLock> writersLock_;  // with lockedList_, while LockListForUpdate holds it
   std::string lockedList_;
   std::string heldLockFile_;

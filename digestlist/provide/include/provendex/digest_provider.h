@@ -32,8 +32,10 @@ class DigestProvider {
   virtual bool WantsLookAhead() const { return false; }
   // Drops whatever was announced and not yet asked for (work was cancelled).
   virtual void Reset() {}
-  // The kind of digest asked for from now on; MD5 at first. A provider that
-  // digests ahead drops what was announced for another kind.
+  // The kind of digest asked for and announced from now on; MD5 at first. A
+  // provider that digests ahead keeps what was announced for another kind
+  // queued for that kind: a document made for the next list starts with
+  // MD5 before it reads the list's kind.
   virtual void SetAlgorithm(DigestAlgorithm algorithm) { algorithm_ = algorithm; }
   DigestAlgorithm Algorithm() const { return algorithm_; }
   // Bytes of the files whose digests were handed out, for progress displays.

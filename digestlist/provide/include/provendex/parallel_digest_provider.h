@@ -44,10 +44,12 @@ class ParallelDigestProvider final : public DigestProvider {
   void Expect(std::vector<std::string> paths) override;
   bool WantsLookAhead() const override { return true; }
   bool Expects(const std::string& path) const override;
-  // Drops every announced path not yet asked for (a cancelled run).
+  // Drops every announced path not yet asked for, of every kind (a cancelled
+  // run).
   void Reset() override;
 
-  // Drops what was announced for another kind.
+  // Paths announced for the kind left stay queued for it, and its engine
+  // goes on digesting them.
   void SetAlgorithm(DigestAlgorithm algorithm) override;
 
   std::uint64_t BytesReadSoFar() const override;
@@ -67,25 +69,30 @@ class ParallelDigestProvider final : public DigestProvider {
   // dropped.
   void NoteFrontLeft();
 
-  // One engine per kind, each made when its kind is first asked for and kept
-  // to the end, so that a progress display on another thread always reads
-  // an engine that exists. engine_ is the current kind's.
-  static constexpr std::size_t kKinds = static_cast<std::size_t>(DigestAlgorithm::Blake2b512) + 1;
-  const ParallelDigest::Limits limits_;
-  std::array<std::unique_ptr<ParallelDigest>, kKinds> engines_;
-  std::array<std::atomic<const ParallelDigest*>, kKinds> enginesMade_{};
-  ParallelDigest* engine_ = nullptr;
-  // For each path in the engine's queue, in the same order: a 64-bit hash of
+  // For each path in an engine's queue, in the same order: a 64-bit hash of
   // it (no copy) and whether it was announced, not pushed alone.
   struct QueuedPath {
     std::uint64_t hash;
     bool announced;
   };
-  std::deque<QueuedPath> queuedInOrder_;
-  // How many times each hash stands in the queue, so that a path not
-  // announced is known at once without a search. Two paths with one hash
-  // only cost a wasted look.
-  std::unique_ptr<HashCounts> queuedCounts_;
+  // One engine per kind with its queue, each made when its kind is first
+  // asked for and kept to the end, so that a progress display on another
+  // thread always reads an engine that exists.
+  struct Kind {
+    std::unique_ptr<ParallelDigest> engine;
+    std::deque<QueuedPath> queuedInOrder;
+    // How many times each hash stands in the queue, so that a path not
+    // announced is known at once without a search. Two paths with one hash
+    // only cost a wasted look.
+    std::unique_ptr<HashCounts> queuedCounts;
+  };
+  static constexpr std::size_t kKinds = static_cast<std::size_t>(DigestAlgorithm::Blake2b512) + 1;
+  const ParallelDigest::Limits limits_;
+  std::array<Kind, kKinds> kinds_;
+  std::array<std::atomic<const ParallelDigest*>, kKinds> enginesMade_{};
+  // The current kind's.
+  Kind* kind_ = nullptr;
+  ParallelDigest* engine_ = nullptr;
   std::atomic<std::uint64_t> filesDone_{0};
   std::atomic<std::uint64_t> filesQueued_{0};
 };
