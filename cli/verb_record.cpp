@@ -129,14 +129,6 @@ DigestKind KindOfNewList(const ChosenKind& chosen, const std::string& list, std:
   return kind;
 }
 
-// A list of 128-digit digests named for no kind is read as SHA-512; when
-// not one recorded file still has its digest, they may be BLAKE2b digests,
-// which a save would replace with SHA-512 ones.
-bool KindInDoubt(const DigestDocument& doc, const CheckReport& report, const std::string& list) {
-  return doc.CurrentListLayout() == ListLayout::Gnu && doc.ListDigestKind() == DigestKind::Sha512 &&
-         DigestKindNamedBy(list) != DigestKind::Sha512 && report.changed > 0 && report.unchanged == 0;
-}
-
 // Which lines were rewritten while the paths were processed.
 class RewrittenLines final : public ListObserver {
  public:
@@ -307,7 +299,10 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   }
   const CheckReport& report = doc->CheckReportOfWork();
   TellUnreadFiles(report, absoluteList);
-  if (listExisted && KindInDoubt(*doc, report, list)) {
+  // Damaged files differ from their lines as much as changed ones.
+  const std::uint64_t mismatched = report.changed + report.damaged;
+  if (listExisted && DigestKindInDoubt(doc->CurrentListLayout(), doc->ListDigestKind(), list,
+                                       mismatched + report.unchanged, mismatched)) {
     std::fprintf(stderr, "provendex-cli: %s\n", LeftForKindInDoubtText(list).c_str());
     return kVerbFailed;
   }

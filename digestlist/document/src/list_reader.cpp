@@ -24,6 +24,7 @@
 #include "provendex/digest_document.h"
 #include "provendex/list_digest_kind.h"
 #include "provendex/list_layout.h"
+#include "provendex/list_understanding.h"
 #include "provendex/path_rules.h"
 #include "provendex/internal/regular_file.h"
 
@@ -281,8 +282,6 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     return false;
   }
   doc.SetListDigestKind(format.digest);
-  const bool mayBeBlake2b = format.layout == ListLayout::Gnu && format.digest == DigestKind::Sha512 &&
-                            DigestKindNamedBy(path) != DigestKind::Sha512;
   const std::uint64_t writtenBefore = doc.Report().linesWritten;
   const std::uint64_t changedBefore = doc.Report().changedLines;
   const std::uint64_t errorsBefore = doc.Report().errorLines;
@@ -364,8 +363,8 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   const std::uint64_t mismatched = doc.Report().changedLines - changedBefore - unread;
   // Nor does one that may hold BLAKE2b digests read as SHA-512: a Save
   // would put SHA-512 digests in their place.
-  const bool kindInDoubt = mayBeBlake2b && reading == Reading::ProcessEveryFile && digested > 0 &&
-                           mismatched == digested;
+  const bool kindInDoubt = reading == Reading::ProcessEveryFile &&
+                           DigestKindInDoubt(format.layout, format.digest, path, digested, mismatched);
   if (!doc.CancelRequested() && !readFailed && !nothingUnderstood && !kindInDoubt) {
     doc.SetStatusText("Finished : " + path);
     doc.SetCurrentFile(path);

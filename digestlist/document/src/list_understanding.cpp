@@ -2,6 +2,12 @@
 
 namespace provendex {
 
+bool DigestKindInDoubt(ListLayout layout, DigestKind kind, std::string_view listPath, std::uint64_t digested,
+                       std::uint64_t mismatched) {
+  return layout == ListLayout::Gnu && kind == DigestKind::Sha512 && DigestKindNamedBy(listPath) != DigestKind::Sha512 &&
+         digested > 0 && mismatched == digested;
+}
+
 ListUnderstanding UnderstandingOf(DigestDocument& doc) {
   ListUnderstanding understanding;
   understanding.linesNotUnderstood = doc.Report().linesNotUnderstood;

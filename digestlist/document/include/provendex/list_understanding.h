@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "provendex/digest_document.h"
 
@@ -26,6 +27,14 @@ struct ListUnderstanding {
   // The kind of digest its lines hold.
   DigestKind digestKind = DigestKind::Md5;
 };
+
+// Whether the digests of a list may be BLAKE2b ones read as SHA-512: a list
+// of 128-digit digests in the GNU layout, named for no kind, of which every
+// file digested (`digested`, more than none) differed from its line
+// (`mismatched`). Such a list is never written back: a save would put
+// SHA-512 digests in place of its own.
+bool DigestKindInDoubt(ListLayout layout, DigestKind kind, std::string_view listPath, std::uint64_t digested,
+                       std::uint64_t mismatched);
 
 // What reading one list into the fresh document `doc` understood.
 ListUnderstanding UnderstandingOf(DigestDocument& doc);
