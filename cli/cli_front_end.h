@@ -9,6 +9,7 @@
 
 #include "progress_line.h"
 #include "provendex/front_end.h"
+#include "standard_output.h"
 
 namespace provendex::cli {
 
@@ -28,13 +29,13 @@ class CliFrontEnd final : public FrontEnd {
   // missing from the list while the rest is still being digested.
   void FolderNotListed(const std::string& path, const std::string& reason) override {
     progress_.Erase();
-    std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n", NameOnOneLine(path).c_str(), reason.c_str());
   }
   // The same for a file whose line holds the error text though it exists.
   void FileNotRead(const std::string& path, const std::string& reason) override {
     if (!tellFilesNotRead_) return;
     progress_.Erase();
-    std::fprintf(stderr, "provendex-cli: cannot read file %s: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "provendex-cli: cannot read file %s: %s\n", NameOnOneLine(path).c_str(), reason.c_str());
   }
   // The verbs name such files themselves, as their lists name them.
   void LeaveFilesNotReadToTheCaller() { tellFilesNotRead_ = false; }

@@ -50,23 +50,48 @@ int WithStandardOutputChecked(int status) {
   return 2;
 }
 
+namespace {
+
+bool HasLineBreak(std::string_view name) {
+  for (const char c : name) {
+    if (BreaksLine(c)) return true;
+  }
+  return false;
+}
+
+void AppendEscapedName(std::string& out, std::string_view name) {
+  for (const char c : name) {
+    if (!(BreaksLine(c) || c == '\\')) {
+      out.push_back(c);
+      continue;
+    }
+    out.push_back('\\');
+    out.push_back(c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
+  }
+}
+
+}  // namespace
+
 std::string FindingLine(std::string_view word, std::string_view name) {
   std::string line;
   line.reserve(word.size() + name.size() + 3);
-  bool escaped = false;
-  for (const char c : name) escaped = escaped || BreaksLine(c);
+  const bool escaped = HasLineBreak(name);
   if (escaped) line.push_back('\\');
   line.append(word).push_back(' ');
-  for (const char c : name) {
-    if (!escaped || !(BreaksLine(c) || c == '\\')) {
-      line.push_back(c);
-      continue;
-    }
-    line.push_back('\\');
-    line.push_back(c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
+  if (escaped) {
+    AppendEscapedName(line, name);
+  } else {
+    line.append(name);
   }
   line.push_back('\n');
   return line;
+}
+
+std::string NameOnOneLine(std::string_view name) {
+  if (!HasLineBreak(name)) return std::string(name);
+  std::string text;
+  AppendEscapedName(text, name);
+  return text;
 }
 
 }  // namespace provendex::cli

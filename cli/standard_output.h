@@ -29,4 +29,10 @@ int WithStandardOutputChecked(int status);
 // the word is never escaped), so the lines printed before stay the same.
 std::string FindingLine(std::string_view word, std::string_view name);
 
+// A file's name as a message on standard error names it: as it is, unless a
+// line feed or a carriage return in it would split the message and forge a
+// line of its own; then with "\n", "\r" and "\\" for those bytes and the
+// backslash, as FindingLine writes such a name.
+std::string NameOnOneLine(std::string_view name);
+
 }  // namespace provendex::cli

@@ -7,6 +7,7 @@
 
 #include "bag_verbs.h"
 #include "provendex/bag_making.h"
+#include "standard_output.h"
 #include "verb_arguments.h"
 
 namespace provendex::cli {
@@ -85,7 +86,7 @@ int BagVerb(const std::vector<std::string>& arguments) {
   const bool update = parsed.Has("--update");
   if (update && !options.info.empty()) return VerbUsageError("bag", "--info is for a new bag, not with --update");
   const BagMakingResult result = update ? UpdateBag(folder, options) : MakeBag(folder, options);
-  for (const std::string& file : result.unreadable) std::fprintf(stderr, "provendex-cli: cannot read %s\n", file.c_str());
+  for (const std::string& file : result.unreadable) std::fprintf(stderr, "provendex-cli: cannot read %s\n", NameOnOneLine(file).c_str());
   if (!result.made) {
     std::fprintf(stderr, "provendex-cli: %s\n", result.error.c_str());
     return result.unreadable.empty() ? kVerbFailed : kVerbProblems;

@@ -190,7 +190,7 @@ void TellUnlistedFolders(const CheckReport& report, const std::string& namesFold
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome != CheckOutcome::UnlistedFolder) continue;
     std::fprintf(stderr, "provendex-cli: cannot list folder %s: %s\n",
-                 PathRelativeTo(finding.path, namesFolder).c_str(), finding.reason.c_str());
+                 NameOnOneLine(PathRelativeTo(finding.path, namesFolder)).c_str(), finding.reason.c_str());
   }
 }
 
@@ -199,7 +199,7 @@ void TellUnreadableFiles(const CheckReport& report, const std::string& namesFold
   for (const CheckFinding& finding : report.findings) {
     if (finding.outcome != CheckOutcome::Unreadable || finding.reason.empty()) continue;
     std::fprintf(stderr, "provendex-cli: cannot read file %s: %s\n",
-                 PathRelativeTo(finding.path, namesFolder).c_str(), finding.reason.c_str());
+                 NameOnOneLine(PathRelativeTo(finding.path, namesFolder)).c_str(), finding.reason.c_str());
   }
 }
 

@@ -23,6 +23,7 @@
 #include "provendex/list_understanding.h"
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
+#include "standard_output.h"
 #include "verb_arguments.h"
 #include "verb_session.h"
 #include "verbs.h"
@@ -187,7 +188,7 @@ void ReprocessTheOthers(DigestDocument& doc, const RewrittenLines& rewritten, in
 // A folder that could not be listed was named as the walk met it.
 void TellUnreadFiles(const CheckReport& report, const std::string& list) {
   for (const CheckFinding& finding : report.findings) {
-    const std::string path = PathAsListed(finding.path, list);
+    const std::string path = NameOnOneLine(PathAsListed(finding.path, list));
     switch (finding.outcome) {
       case CheckOutcome::Missing:
         std::fprintf(stderr, "provendex-cli: missing: %s\n", path.c_str());

@@ -151,13 +151,6 @@ void CheckReport::MarkDamaged(std::size_t changedFinding, const DamageFacts& fac
   damageFacts.emplace_back(findings[changedFinding].path, facts);
 }
 
-const DamageFacts* CheckReport::DamageFactsOf(std::string_view path) const {
-  for (const auto& [damagedPath, facts] : damageFacts) {
-    if (damagedPath == path) return &facts;
-  }
-  return nullptr;
-}
-
 std::uint64_t CheckReport::Count(CheckOutcome outcome) const {
   switch (outcome) {
     case CheckOutcome::Unchanged: return unchanged;

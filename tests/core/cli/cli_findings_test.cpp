@@ -94,6 +94,35 @@ TEST_F(CliFindingsTest, ANameCannotForgeAFindingAndIsEscapedAsMd5sumEscapesIt) {
   EXPECT_EQ(moved.out, "\\MOVED a -> new\\rline\\\\x\n");
 }
 
+// The messages on standard error that name a file keep it on their line:
+// a name with a line break is written escaped there too.
+TEST_F(CliFindingsTest, AMessageOnStandardErrorNamesAFileOnOneLine) {
+  Write("a", "abc");
+  fs::create_directory(root_ + "/dir\nCHANGED a");
+  const std::string list = "\\" + kAbcDigest + "  gone\\nCHANGED a\n" + kAbcDigest + "  a\n\\" + kAbcDigest +
+                           "  dir\\nCHANGED a\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> expectedMessages;
+  };
+  const std::vector<Case> cases = {
+      {{"check", "list.md5"}, {"provendex-cli: cannot read file dir\\nCHANGED a: is a folder"}},
+      {{"record", "-o", "list.md5", "."},
+       {"provendex-cli: missing: gone\\nCHANGED a", "provendex-cli: cannot be read: dir\\nCHANGED a: is a folder"}},
+  };
+  for (const Case& c : cases) {
+    Write("list.md5", list);
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 1) << Joined(c.arguments) << run.err;
+    const std::vector<std::string> lines = SplitLines(run.err);
+    for (const std::string& message : c.expectedMessages) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1) << Joined(c.arguments) << run.err;
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "CHANGED a"), 0) << Joined(c.arguments) << run.err;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "CHANGED a: is a folder"), 0) << run.err;
+  }
+}
+
 TEST_F(CliFindingsTest, DiffTakesNamesOfOnePathAsOneEntry) {
   const std::string one = "11111111111111111111111111111111";
   const std::string two = "22222222222222222222222222222222";

@@ -120,8 +120,6 @@ struct CheckReport {
   // made a damaged one; with none, the file is noted damaged.
   void NoteDamaged(const std::string& path, const DamageFacts& facts);
   void MarkDamaged(std::size_t changedFinding, const DamageFacts& facts);
-  // What is known of the damaged file at `path`; null when none.
-  const DamageFacts* DamageFactsOf(std::string_view path) const;
 
   std::uint64_t Count(CheckOutcome outcome) const;
   // Files whose recorded digest was checked: unchanged, changed, damaged,
