@@ -52,9 +52,14 @@ class ParallelDigest {
   struct Limits {
     unsigned workers = 0;  // worker threads; 0 means one per core
     // How far the workers may run ahead of the caller: queued files started
-    // but not yet taken, and bytes of results not yet taken.
-    std::size_t filesAhead = 4096;
-    std::uint64_t bytesAhead = std::uint64_t{256} << 20;
+    // but not yet taken, and bytes of results not yet taken. While a large
+    // file at the front is hashed in one lane, the other lanes go on with
+    // the files behind it only as far as these allow; once they stop, the
+    // large file is hashed alone. Checking the package manager's lists (a
+    // few files of 100 MB among 119,000 small ones), 4,096 files and 256 MiB
+    // left 18 % of the processor time in single-lane hashing, these 9 %.
+    std::size_t filesAhead = 32768;
+    std::uint64_t bytesAhead = std::uint64_t{1} << 30;
     // Bytes read per lane at a time. The lanes' buffers together stay about
     // the size of a core's second-level cache (16 lanes: 1 MiB), so that the
     // data the system copies in is still near when the lanes hash it, while

@@ -14,10 +14,11 @@ namespace provendex {
 namespace {
 
 // Announced and not yet processed, across the lists: at fewer than kLeast the
-// lists ahead are read until kMost are. The list reader keeps as many ahead
-// within one list.
-constexpr std::size_t kLeast = 4096;
-constexpr std::size_t kMost = 8192;
+// lists ahead are read until kMost are. As many as the digest engine may
+// start ahead of the caller (its filesAhead), so that the small files of the
+// lists behind a large file are hashed beside it.
+constexpr std::size_t kLeast = 32768;
+constexpr std::size_t kMost = 65536;
 
 }  // namespace
 
