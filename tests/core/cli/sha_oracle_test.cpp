@@ -92,9 +92,9 @@ TEST_F(ShaOracleTest, ListsRecordedRewrittenAndExportedHerePassTheToolsStrictChe
 
 TEST_F(ShaOracleTest, OpensslDigestLinesAreChecked) {
   // openssl 3 writes "SHA2-256(name)= <hex>", "BLAKE2B-512(name)= <hex>".
-  for (const std::string& option : {"-sha1", "-sha256", "-sha512", "-blake2b512"}) {
+  for (const std::string_view option : {"-sha1", "-sha256", "-sha512", "-blake2b512"}) {
     SCOPED_TRACE(option);
-    ASSERT_EQ(InTree("openssl dgst " + option + " ' lead' 'trail ' ./-dash >openssl.list").status, 0);
+    ASSERT_EQ(InTree("openssl dgst " + std::string(option) + " ' lead' 'trail ' ./-dash >openssl.list").status, 0);
     const ShellRun check = InTree(Cli() + " check openssl.list");
     EXPECT_EQ(check.status, 0) << ReadBytes(At("err")) << ReadBytes(At("tree/openssl.list"));
     EXPECT_NE(ReadBytes(At("err")).find("3 files checked: all unchanged"), std::string::npos) << ReadBytes(At("err"));

@@ -80,7 +80,7 @@ TEST(RunReportPage, NamesAreShownAsTextWhateverTheirBytes) {
   RunFacts facts;
   facts.listShown = "<b>photos.md5";
   facts.verdict = "2 files checked: 1 changed";
-  facts.problems.push_back({"CHANGED", "<script>alert(1)</script>\xff.jpg", "aa", "bb", "", "", ""});
+  facts.problems.push_back({"CHANGED", "<script>alert(1)</script>\xff.jpg", "aa", "bb", "", "", "", ""});
   const std::string html = RunReportHtml(facts);
   EXPECT_EQ(html.find("<script>"), std::string::npos);
   EXPECT_EQ(html.find("<b>photos"), std::string::npos);
