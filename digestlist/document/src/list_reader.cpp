@@ -238,6 +238,27 @@ class ListLines {
   bool ended_ = false;
 };
 
+// A "# Recorded" line says that every entry of its list had its digest taken
+// no earlier than its moment, and a check calls a change made before that
+// moment damage. Lists read into one document keep that promise together
+// only when each of them made it: the entries of a list without the line,
+// or lines already in the window, may be older than another list's moment,
+// and an edit of theirs would be called damage once the lists are saved as
+// one. So unless both sides had the line (or the list brought no entry),
+// the lines go, and the lists put together only ever say changed.
+bool HoldsRecordedLine(const DigestDocument& doc) {
+  for (int index = 0; index < doc.Count(); ++index) {
+    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) return true;
+  }
+  return false;
+}
+
+void DropRecordedLines(DigestDocument& doc) {
+  for (int index = doc.Count() - 1; index >= 0; --index) {
+    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) doc.DeleteLine(index);
+  }
+}
+
 // The steps both readers share. Everything the read needs (the file, the
 // line, the list file's folder and drive) is local, so a second read started
 // from a pending message leaves this one alone.
@@ -286,6 +307,9 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   const std::uint64_t changedBefore = doc.Report().changedLines;
   const std::uint64_t errorsBefore = doc.Report().errorLines;
 
+  const bool joinsOtherLines = doc.HoldsDigestLines();
+  const bool othersRecorded = joinsOtherLines && HoldsRecordedLine(doc);
+
   const NameBase base = NameBaseOf(doc.Settings(), path);
   DigestDocument::WorkScope work(doc);
   const bool announce = reading == Reading::ProcessEveryFile && doc.Provider().WantsLookAhead();
@@ -298,6 +322,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
 
   NotUnderstoodLines notUnderstood;
   std::uint64_t linesTaken = 0;
+  std::uint64_t entriesTaken = 0;
   // The earliest "# Recorded" line of a GNU or BSD list vouches for all its
   // entries, wherever it stands: they are judged once the list is read.
   const std::size_t firstFinding = doc.CheckReportOfWork().findings.size();
@@ -329,6 +354,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
     }
     if (item.meaning == LineMeaning::Entry) {
       ++linesTaken;
+      ++entriesTaken;
       const bool own = IsOwnLayout(format);
       if (reading == Reading::ProcessEveryFile) {
         doc.ProcessFile(item.fullPath, own ? LineDigest(line) : std::string_view(item.entry.digest), updateMode,
@@ -346,6 +372,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   if (reading == Reading::ProcessEveryFile && recordedAt && !doc.CancelRequested()) {
     doc.JudgeDamageSince(firstFinding, *recordedAt);
   }
+  if (joinsOtherLines && (recordedAt ? !othersRecorded : othersRecorded && entriesTaken > 0)) DropRecordedLines(doc);
   // A list not read to its end is never written back by a mode or verb:
   // what was not read would be lost from it.
   const bool readFailed = reader.ReadError() != 0;

@@ -249,6 +249,51 @@ TEST_F(Md5sumListTest, SaveWritesTheLayoutTheListWasReadIn) {
   }
 }
 
+// A "# Recorded" line vouches for its own list's entries only. Saved as one
+// list with another whose entries it does not vouch for, it would make a
+// later check call an edit of theirs damage.
+TEST_F(Md5sumListTest, ListsReadIntoOneWindowKeepTheirRecordedLinesOnlyWhenEachHadOne) {
+  const std::string early = "# Recorded 2026-12-01T10:00:00Z by Provendex 1.0.0";
+  const std::string late = "# Recorded 2026-12-10T10:00:00Z by Provendex 1.0.0";
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string second;
+    std::vector<std::string> recordedLinesKept;
+  };
+  const std::vector<Case> cases = {
+      {"each has one", early + "\n" + kAbcDigest + "  a\n", late + "\n" + kAbcDigest + "  b\n", {early, late}},
+      {"only the first", late + "\n" + kAbcDigest + "  a\n", kAbcDigest + "  b\n", {}},
+      {"only the second", kAbcDigest + "  a\n", early + "\n" + kAbcDigest + "  b\n", {}},
+      {"the program's own list first", DigestLine(kAbcDigest, ':', kFixedTimestamp, "a") + "\n",
+       kAbcDigest + "  b\n" + late + "\n", {}},
+      {"the second brings no entry", early + "\n" + kAbcDigest + "  a\n", "# no entries\n", {early}},
+  };
+  for (const bool recheck : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (recheck ? ", re-checked" : ", loaded"));
+      DigestDocument doc(front_, Options());
+      for (const std::string* bytes : {&c.first, &c.second}) {
+        const std::string list = WriteList(bytes == &c.first ? "lists/first.md5" : "lists/second.md5", *bytes);
+        if (recheck) {
+          doc.OpenDigestFile(list, false);
+        } else {
+          doc.OpenDigestFileLessProcessing(list);
+        }
+      }
+      std::vector<std::string> kept;
+      for (const std::string& line : Lines(doc)) {
+        if (line.starts_with("# Recorded")) kept.push_back(line);
+      }
+      EXPECT_EQ(kept, c.recordedLinesKept);
+    }
+  }
+  // One list alone keeps its line.
+  DigestDocument alone(front_, Options());
+  alone.OpenDigestFileLessProcessing(WriteList("lists/alone.md5", late + "\n" + kAbcDigest + "  a\n"));
+  EXPECT_EQ(Lines(alone).front(), late);
+}
+
 TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndTheRecordedDigestsOfFilesThatCouldNotBeRead) {
   Write("lists/a", "abc");
   Write("lists/changed", "abd");
