@@ -29,7 +29,11 @@
 # warm and cold, for figures before and after.
 #
 # The table gives the median wall and processor (user + system) time of
-# each, and the ratios the goals are set in. The load average before and
+# each, and the ratios the goals are set in. Cold, each round also gives its
+# own ratio to that round's cat: on a shared machine the disk's speed drifts
+# by as much as twice from one minute to the next, which a ratio of medians
+# taken minutes apart mixes in; the ratios within rounds, the median and the
+# range of them, are printed too. The load average before and
 # after is printed: on a machine shared with other work, the processor time
 # is the steadier figure. The digests of record, md5sum and hashdeep must
 # agree, and check must pass.
@@ -170,6 +174,14 @@ check >/dev/null || { echo "the list of a cold record does not pass" >&2; exit 1
 med() { median <<<"${wall[$1]}"; }
 medc() { median <<<"${cpu[$1]}"; }
 ratio() { awk -v a="$(med "$1")" -v b="$(med "$2")" 'BEGIN { printf "%.3f", a / b }'; }
+# The median, least and most of the ratios of the wall times of A and B
+# timed in the same round.
+round_ratios() {
+  paste <(tr ' ' '\n' <<<"${wall[$1]}" | grep .) <(tr ' ' '\n' <<<"${wall[$2]}" | grep .) |
+    awk '{ printf "%.3f\n", $1 / $2 }' | sort -g |
+    awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+                              printf "%.3f (%.3f to %.3f)", m, v[1], v[NR] }'
+}
 printf 'Mixed collection: %d files of 1 KiB to 128 MiB (log-uniform), %d folders, %.1f MB; cores: %d\n' \
   "$files" "$folders" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$(nproc)"
 printf 'Warm: %d rounds; cold: %d rounds; medians. Load average before: %s; after: %s\n' \
@@ -185,7 +197,9 @@ echo "record / hashdeep -c md5 -j2 -r:   $(ratio "warm provendex-cli record" "wa
 echo "check / hashdeep -c md5 -j2 -r:    $(ratio "warm provendex-cli check" "warm hashdeep -c md5 -j2 -r")  (goal 0.25)"
 echo "cold record / cold cat:            $(ratio "cold provendex-cli record" "cold cat (find | xargs)")  (goal 1.15)"
 echo "cold check / cold cat:             $(ratio "cold provendex-cli check" "cold cat (find | xargs)")  (goal 1.15)"
+echo "the same within each round:        record $(round_ratios "cold provendex-cli record" "cold cat (find | xargs)"), check $(round_ratios "cold provendex-cli check" "cold cat (find | xargs)")"
 if [ -n "$baseline" ]; then
   echo "record / baseline record:          $(ratio "warm provendex-cli record" "warm baseline record") warm, $(ratio "cold provendex-cli record" "cold baseline record") cold"
   echo "check / baseline check:            $(ratio "warm provendex-cli check" "warm baseline check") warm, $(ratio "cold provendex-cli check" "cold baseline check") cold"
+  echo "cold, within each round:           record / baseline $(round_ratios "cold provendex-cli record" "cold baseline record"), check / baseline $(round_ratios "cold provendex-cli check" "cold baseline check")"
 fi
