@@ -57,6 +57,7 @@ void ParallelDigest::DropFront() { queue_->DropFront(); }
 void ParallelDigest::Clear() { queue_->Clear(); }
 std::uint64_t ParallelDigest::FilesDigested() const { return queue_->FilesDigested(); }
 std::uint64_t ParallelDigest::BytesRead() const { return queue_->BytesRead(); }
+std::uint64_t ParallelDigest::FilesHandedOver() const { return queue_->LanesHandedOver(); }
 const char* ParallelDigest::KernelName() const {
   return algorithm_ == DigestAlgorithm::Md5 ? md5_detail::SelectedLaneKernel().name : "libcrypto";
 }

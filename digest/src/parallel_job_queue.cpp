@@ -7,6 +7,8 @@ namespace provendex::parallel_detail {
 
 JobQueue::JobQueue(const ParallelDigest::Limits& limits) : limits_(limits) {}
 
+JobQueue::~JobQueue() { DropHandedLanesLocked(); }
+
 void JobQueue::Push(std::string path) {
   const std::lock_guard lock(mutex_);
   entries_.emplace_back().path = std::move(path);
@@ -82,16 +84,36 @@ void JobQueue::Clear() {
   entries_.clear();
   taken_ = readyAhead_ = 0;
   bytesAhead_ = 0;
+  DropHandedLanesLocked();
 }
 
 void JobQueue::Stop() {
   const std::lock_guard lock(mutex_);
   stopped_ = true;
+  DropHandedLanesLocked();
   workAvailable_.notify_all();
 }
 
+void JobQueue::HandOver(HandedLane lane) {
+  const std::lock_guard lock(mutex_);
+  if (stopped_) {
+    lane.answer->store(HandedLane::kRefused, std::memory_order_release);
+    return;
+  }
+  handed_.push_back(std::move(lane));
+  lanesHanded_.store(static_cast<int>(handed_.size()), std::memory_order_relaxed);
+  lanesHandedOver_.fetch_add(1, std::memory_order_relaxed);
+  workAvailable_.notify_one();
+}
+
+void JobQueue::DropHandedLanesLocked() {
+  for (const HandedLane& lane : handed_) lane.answer->store(HandedLane::kRefused, std::memory_order_release);
+  handed_.clear();
+  lanesHanded_.store(0, std::memory_order_relaxed);
+}
+
 bool JobQueue::Exchange(std::vector<Finished>& finished, std::uint64_t bytesRead, std::size_t wanted,
-                        bool wait, std::vector<Job>& jobs) {
+                        bool wait, std::vector<Job>& jobs, std::vector<HandedLane>* handed) {
   bytesRead_.fetch_add(bytesRead, std::memory_order_relaxed);
   filesDigested_.fetch_add(finished.size(), std::memory_order_relaxed);
   std::unique_lock lock(mutex_);
@@ -110,10 +132,20 @@ bool JobQueue::Exchange(std::vector<Finished>& finished, std::uint64_t bytesRead
 
   if (wait) {
     ++waitingWorkers_;
-    workAvailable_.wait(lock, [this] { return stopped_ || CanStartLocked(); });
+    idleWorkers_.store(waitingWorkers_, std::memory_order_relaxed);
+    workAvailable_.wait(lock, [&] { return stopped_ || CanStartLocked() || (handed && !handed_.empty()); });
     --waitingWorkers_;
+    idleWorkers_.store(waitingWorkers_, std::memory_order_relaxed);
   }
   if (stopped_) return false;
+  // A lane is handed over for a worker that waits: another takes it only
+  // when none does, so that the one who handed it over does not take it
+  // back before the waiting one wakes.
+  for (; handed && wanted > 0 && !handed_.empty() && (wait || waitingWorkers_ == 0); --wanted) {
+    handed->push_back(std::move(handed_.front()));
+    handed_.pop_front();
+    lanesHanded_.store(static_cast<int>(handed_.size()), std::memory_order_relaxed);
+  }
   for (; wanted > 0 && CanStartLocked(); --wanted) {
     const std::uint64_t ticket = nextToStart_++;
     jobs.push_back(Job{ticket, entries_[ticket - frontTicket_].path});

@@ -1,6 +1,7 @@
 #include "parallel_lane_worker.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,10 @@ constexpr std::uint64_t kReadAheadWindow = std::uint64_t{16} << 20;
 // the lock once for a batch of files instead of once or twice per file.
 constexpr std::size_t kIdleBlocksPerExchange = 256;
 
+// A file is handed to another worker only with this much left to read: the
+// hand-over costs a visit to the queue and a copy of the bytes read ahead.
+constexpr std::uint64_t kLeastWorthHandingOver = std::uint64_t{4} << 20;
+
 }  // namespace
 
 LaneWorker::LaneWorker(JobQueue& queue, const md5_detail::LaneKernel& kernel, std::size_t chunkSize)
@@ -53,6 +58,7 @@ LaneWorker::LaneWorker(JobQueue& queue, const md5_detail::LaneKernel& kernel, st
 
 LaneWorker::~LaneWorker() {
   ForEachBusyLane([this](Lane& lane, std::size_t number) { Release(lane, number); });
+  for (const Parked& parked : parked_) ::close(parked.fd);
 }
 
 void LaneWorker::Run() {
@@ -61,6 +67,7 @@ void LaneWorker::Run() {
   TakePrivateDescriptorTable();
   for (;;) {
     if (!ExchangeWithQueue()) return;
+    if (!parked_.empty()) SettleParked();
 
     bool anyFinished = false;
     ForEachBusyLane([&](Lane& lane, std::size_t number) {
@@ -81,6 +88,7 @@ void LaneWorker::Run() {
     // costs the same for one busy lane as for all: fewer streams go through
     // something cheaper, so that the last large files do not keep the
     // worker long after the others ended.
+    if (BusyCount() >= 2 && parked_.empty() && queue_.WorkerWantsALane()) ShareWork();
     const std::size_t busy = BusyCount();
     if (busy == 0) continue;
     if (busy == 2) {
@@ -111,9 +119,15 @@ bool LaneWorker::ExchangeWithQueue() {
     if (!ExchangeWorthIt()) return true;
     const std::size_t room = Room();
     idleBlocks_ = 0;
-    // Wait only when the worker has nothing else to do.
-    if (!queue_.Exchange(finished_, bytesRead_, room, BusyCount() == 0, jobs_)) return false;
+    // Wait only when the worker has nothing else to do: a parked file may
+    // come back to it.
+    const bool wait = BusyCount() == 0 && parked_.empty();
+    if (!queue_.Exchange(finished_, bytesRead_, room, wait, jobs_, &handed_)) return false;
     bytesRead_ = 0;
+    for (JobQueue::HandedLane& handed : handed_) {
+      TakeOver(static_cast<std::size_t>(std::countr_one(busyLanes_)), std::move(handed));
+    }
+    handed_.clear();
     if (jobs_.empty()) return true;
     // Each job takes the lowest idle lane; there are at least as many idle
     // lanes as jobs.
@@ -167,6 +181,7 @@ void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
   busyLanes_ |= std::uint32_t{1} << number;
   lane.ticket = job.ticket;
   lane.fd = fd;
+  lane.path = std::move(job.path);
   lane.begin = lane.end = kHeadroom;
   lane.hashed = 0;
   lane.read = 0;
@@ -175,6 +190,94 @@ void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
   lane.atEnd = false;
   lane.errorNumber = 0;
   md5_detail::InitLane(states_, number);
+}
+
+void LaneWorker::ShareWork() {
+  std::size_t chosen = lanes_.size();
+  std::uint64_t mostLeft = 0;
+  ForEachBusyLane([&](const Lane& lane, std::size_t number) {
+    if (lane.atEnd || lane.sizeAtOpen <= lane.read) return;
+    if (const std::uint64_t left = lane.sizeAtOpen - lane.read; left > mostLeft) {
+      mostLeft = left;
+      chosen = number;
+    }
+  });
+  if (chosen == lanes_.size() || mostLeft < kLeastWorthHandingOver) return;
+  Lane& lane = lanes_[chosen];
+  struct stat info {};
+  if (::fstat(lane.fd, &info) != 0) return;
+  JobQueue::HandedLane handed;
+  handed.ticket = lane.ticket;
+  handed.path = lane.path;
+  handed.device = info.st_dev;
+  handed.inode = info.st_ino;
+  handed.answer = std::make_shared<std::atomic<int>>(JobQueue::HandedLane::kOpen);
+  md5_detail::GetLane(states_, chosen, handed.words);
+  handed.hashed = lane.hashed;
+  handed.read = lane.read;
+  handed.sizeAtOpen = lane.sizeAtOpen;
+  handed.advisedTo = lane.advisedTo;
+  handed.pending.assign(lane.buffer + lane.begin, lane.buffer + lane.end);
+  parked_.push_back({handed, lane.fd});
+  // The descriptor stays open, parked; the lane is free.
+  lane.fd = -1;
+  busyLanes_ &= ~(std::uint32_t{1} << chosen);
+  queue_.HandOver(std::move(handed));
+}
+
+void LaneWorker::TakeOver(std::size_t number, JobQueue::HandedLane handed) {
+  const int fd = OpenRegularFile(handed.path);
+  struct stat info {};
+  const bool same = fd >= 0 && ::fstat(fd, &info) == 0 && info.st_dev == handed.device &&
+                    info.st_ino == handed.inode &&
+                    ::lseek(fd, static_cast<off_t>(handed.read), SEEK_SET) == static_cast<off_t>(handed.read);
+  if (!same) {
+    // Renamed, replaced or shut since it was opened: the giver goes on with
+    // the file it has open.
+    if (fd >= 0) ::close(fd);
+    handed.answer->store(JobQueue::HandedLane::kRefused, std::memory_order_release);
+    return;
+  }
+  if (handed.sizeAtOpen > static_cast<std::uint64_t>(kSequentialAdviceSize)) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  handed.answer->store(JobQueue::HandedLane::kTaken, std::memory_order_release);
+  Adopt(number, std::move(handed), fd);
+}
+
+void LaneWorker::SettleParked() {
+  for (auto parked = parked_.begin(); parked != parked_.end();) {
+    const int answer = parked->lane.answer->load(std::memory_order_acquire);
+    if (answer == JobQueue::HandedLane::kTaken) {
+      ::close(parked->fd);
+    } else if (answer == JobQueue::HandedLane::kRefused && BusyCount() < std::min(laneLimit_, lanes_.size())) {
+      Adopt(static_cast<std::size_t>(std::countr_one(busyLanes_)), std::move(parked->lane), parked->fd);
+    } else {
+      ++parked;
+      continue;
+    }
+    parked = parked_.erase(parked);
+  }
+}
+
+void LaneWorker::Adopt(std::size_t number, JobQueue::HandedLane handed, int fd) {
+  Lane& lane = lanes_[number];
+  busyLanes_ |= std::uint32_t{1} << number;
+  lane.ticket = handed.ticket;
+  lane.fd = fd;
+  lane.path = std::move(handed.path);
+  // The bytes end where a read would have ended them: fewer than a chunk
+  // and a block, so they start within the headroom.
+  lane.end = kHeadroom + chunkSize_;
+  lane.begin = lane.end - handed.pending.size();
+  std::memcpy(lane.buffer + lane.begin, handed.pending.data(), handed.pending.size());
+  lane.hashed = handed.hashed;
+  lane.read = handed.read;
+  lane.sizeAtOpen = handed.sizeAtOpen;
+  lane.advisedTo = handed.advisedTo;
+  lane.atEnd = false;
+  lane.errorNumber = 0;
+  md5_detail::SetLane(states_, number, handed.words);
 }
 
 void LaneWorker::Refill(Lane& lane) {

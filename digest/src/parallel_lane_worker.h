@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "page_aligned_buffer.h"
@@ -36,6 +37,7 @@ class LaneWorker {
   struct Lane {
     std::uint64_t ticket = 0;
     int fd = -1;
+    std::string path;  // kept for a hand-over to another worker
     unsigned char* buffer = nullptr;
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -74,6 +76,19 @@ class LaneWorker {
   // out of descriptors or memory while other lanes hold files, the job
   // waits in `deferred_` and the worker keeps fewer files open from then on.
   void Start(std::size_t number, JobQueue::Job job);
+  // When another worker waits with nothing to do, offers it the file with
+  // the most left to read of those this one holds, and parks the lane until
+  // the offer is answered; at the ends of large files both then hash
+  // instead of one.
+  void ShareWork();
+  // Takes on a file another worker offered, in idle lane `number`, if its
+  // path still names the same file; answers the offer either way.
+  void TakeOver(std::size_t number, JobQueue::HandedLane handed);
+  // Closes the parked files the other worker took, and goes on with those
+  // it refused, as far as there are idle lanes.
+  void SettleParked();
+  // Puts a file handed over, open on `fd`, in idle lane `number`.
+  void Adopt(std::size_t number, JobQueue::HandedLane handed, int fd);
   // Starts the jobs put off, as far as the lanes in use allow.
   void StartDeferred();
   // Lanes that may take a new file now.
@@ -113,6 +128,14 @@ class LaneWorker {
   std::vector<JobQueue::Finished> finished_;
   std::uint64_t bytesRead_ = 0;
   std::vector<JobQueue::Job> jobs_;
+  std::vector<JobQueue::HandedLane> handed_;
+  // Files offered to another worker and not yet answered or resumed, with
+  // their descriptors: the lanes themselves are free meanwhile.
+  struct Parked {
+    JobQueue::HandedLane lane;
+    int fd;
+  };
+  std::vector<Parked> parked_;
   // Jobs put off for want of descriptors or memory, and the most lanes the
   // worker fills at once since it met that want.
   std::deque<JobQueue::Job> deferred_;

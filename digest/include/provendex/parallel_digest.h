@@ -103,6 +103,9 @@ class ParallelDigest {
   // --- Progress: any thread --------------------------------------------------
   std::uint64_t FilesDigested() const;  // results computed, taken or not
   std::uint64_t BytesRead() const;      // file bytes read so far
+  // Files one worker handed to another that had nothing left to do, so that
+  // the last large files are hashed on every core.
+  std::uint64_t FilesHandedOver() const;
 
   DigestAlgorithm Algorithm() const { return algorithm_; }
   // The multi-lane kernel the workers use: "avx512 2x16", "avx2 2x8" or

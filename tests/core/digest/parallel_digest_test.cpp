@@ -154,6 +154,63 @@ TEST_F(ParallelDigestTest, OneLargeFileAmongTinyOnes) {
   }
 }
 
+// Large files that one worker took together: a worker left with nothing is
+// handed some part way through, and goes on from where the other stopped.
+// Buffers of odd sizes leave partial blocks to hand over; a file dropped
+// while it may be in either worker's hands ends cleanly.
+TEST_F(ParallelDigestTest, FilesHandedToAnotherWorkerPartWayGiveTheirWholeDigest) {
+  std::vector<std::string> paths;
+  for (unsigned i = 0; i < 2; ++i) paths.push_back(Write("large/" + std::to_string(i), (24 << 20) + i * 4097, 40 + i));
+  std::vector<std::string> expected;
+  for (const std::string& path : paths) expected.push_back(DigestOfFile(path));
+  const auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto descriptorsBefore = openDescriptors();
+  for (const std::size_t chunk : {std::size_t{1000}, std::size_t{64 * 1024}}) {
+    SCOPED_TRACE(chunk);
+    ParallelDigest engine({2, 4096, std::uint64_t{1} << 30, chunk});
+    engine.Push(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const FileDigestResult result = engine.TakeFront();
+      EXPECT_EQ(result.Text(), expected[i]) << paths[i];
+      EXPECT_EQ(result.bytes, fs::file_size(paths[i])) << paths[i];
+    }
+    // The first worker to visit the queue takes both files (every kernel
+    // has two lanes or more); the other has nothing until one is handed
+    // over.
+    EXPECT_GT(engine.FilesHandedOver(), 0u);
+    // Dropped and cleared part way, with files maybe handed over and not
+    // yet taken: their descriptors are closed all the same.
+    const std::uint64_t readBefore = engine.BytesRead();
+    engine.Push(paths);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (engine.BytesRead() < readBefore + (8 << 20) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.DropFront();
+    engine.Clear();
+  }
+  EXPECT_EQ(openDescriptors(), descriptorsBefore);
+
+  // Files replaced under their names once opened are digested as they were
+  // opened, whichever worker finishes them: one offered a file after the
+  // replacement finds another file under the name and leaves it to the
+  // worker that opened it.
+  {
+    ParallelDigest engine({2, 4096, std::uint64_t{1} << 30, 64 * 1024});
+    engine.Push(paths);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (engine.BytesRead() < (1 << 20) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (const std::string& path : paths) {
+      const std::string other = Write("other", 1 << 20, 77);
+      fs::rename(other, path);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(engine.TakeFront().Text(), expected[i]) << paths[i];
+  }
+  EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+
 TEST_F(ParallelDigestTest, DroppedAndClearedPathsEndCleanly) {
   // A large file dropped while it is being read, then everything cleared
   // with files still queued; the engine is destroyed with work pending.
