@@ -12,6 +12,7 @@
 #include "provendex/damage_judgement.h"
 #include "provendex/folder_look_ahead.h"
 #include "line_store.h"
+#include "recorded_digests.h"
 #include "provendex/list_file_state.h"
 #include "provendex/list_lock.h"
 #include "line_index.h"
@@ -53,7 +54,8 @@ DigestDocument::DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options o
       options_(std::move(options)),
       lines_(std::make_unique<LineStore>()),
       index_(std::make_unique<LinePathIndex>(*lines_)),
-      commentIndex_(std::make_unique<CommentIndex>(*lines_)) {
+      commentIndex_(std::make_unique<CommentIndex>(*lines_)),
+      recordedDigests_(std::make_unique<RecordedDigests>()) {
   treeWalker_.OnFileFound = [this](TQelTreeWalker& sender, const std::string& path) {
     WalkerFileFound(sender, path);
   };
@@ -99,7 +101,7 @@ void DigestDocument::AppendLine(std::string_view text) {
   // Make every allocation before the view is told, so a failure leaves the
   // list and the view as they were.
   try {
-    lines_->ReserveForAppend(text.size());
+    lines_->PrepareAppend(text);
     if (selected_.size() == selected_.capacity())
       selected_.reserve(std::max<std::size_t>(64, selected_.size() * 3 / 2));
     index_->ReserveForAppend();
@@ -113,7 +115,7 @@ void DigestDocument::AppendLine(std::string_view text) {
   }
   const int index = Count();
   if (observer_) observer_->LinesAboutToBeInserted(index, index);
-  lines_->Append(text);
+  lines_->AppendPrepared();
   selected_.push_back(0);
   if (!recordedOfLine_.empty()) recordedOfLine_.push_back(kNoRecordedDigest);
   index_->NoteAppended(index);
@@ -201,8 +203,7 @@ void DigestDocument::Clear() {
   commentIndex_->Clear();
   recordedOfLine_.clear();
   recordedOfLine_.shrink_to_fit();
-  recordedDigests_.clear();
-  recordedDigests_.shrink_to_fit();
+  recordedDigests_->Clear();
   if (observer_) observer_->LinesReset();
 }
 
@@ -396,13 +397,10 @@ std::uint32_t DigestDocument::NoteRecordedDigest(bool digested, int index, std::
   if (recorded.empty()) return kNoRecordedDigest;
   // A digest is at most 128 characters; the places fit 32 bits up to 4 GiB
   // of recorded digests, past which the list can take no further line.
-  if (recorded.size() > UINT8_MAX || recordedDigests_.size() + 1 + recorded.size() >= kKeepsRecordedDigest) {
-    throw ListInsertError();
-  }
-  const auto place = static_cast<std::uint32_t>(recordedDigests_.size());
-  recordedDigests_.push_back(static_cast<char>(recorded.size()));
-  recordedDigests_.append(recorded);
-  return place + 1;
+  if (recorded.size() > RecordedDigests::kLongest) throw ListInsertError();
+  const std::optional<std::uint32_t> place = recordedDigests_->Add(recorded, kKeepsRecordedDigest - 2);
+  if (!place) throw ListInsertError();
+  return *place + 1;
 }
 
 void DigestDocument::SetRecordedDigestOfLine(int index, std::uint32_t recorded) {
@@ -420,8 +418,7 @@ std::string_view DigestDocument::RecordedDigestOfUnreadFile(std::string_view pat
   if (index < 0) return {};
   const std::uint32_t recorded = recordedOfLine_[static_cast<std::size_t>(index)];
   if (recorded == kNoRecordedDigest) return {};
-  const std::size_t length = static_cast<unsigned char>(recordedDigests_[recorded - 1]);
-  return std::string_view(recordedDigests_).substr(recorded, length);
+  return recordedDigests_->At(recorded - 1, recordedDigestShown_);
 }
 
 void DigestDocument::ProcessFolder(const std::string& path, const std::string& longPath) {

@@ -53,8 +53,10 @@ class LineIndex {
   void Grow(std::size_t minimumSlots);
   // Inserts unless the key is already there (a lower index wins).
   void Insert(std::uint32_t lineIndex, std::string_view key);
+  // Made in storage of the index's own, so that a key taken from a line
+  // the document handed out, or from the line being inserted, stays valid.
   bool LineHasKey(std::uint32_t lineIndex, std::string_view key) const {
-    return Keying::KeyOf(lines_.Text(lineIndex)) == key;
+    return Keying::KeyOf(lines_.Text(lineIndex, comparedLine_)) == key;
   }
   static std::uint32_t HashOf(std::string_view key);
 
@@ -69,6 +71,8 @@ class LineIndex {
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
   bool stale_ = false;
+  std::string insertedLine_;          // the line whose key is being inserted
+  mutable std::string comparedLine_;  // the line a key is compared with
 };
 
 using LinePathIndex = LineIndex<PathKeying>;

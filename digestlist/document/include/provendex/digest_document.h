@@ -35,6 +35,7 @@ class LineIndex;
 struct PathKeying;
 struct CommentKeying;
 class LineStore;
+class RecordedDigests;
 class FolderLookAhead;
 class WritersLock;
 struct ListFileState;
@@ -144,7 +145,9 @@ class DigestDocument {
 
   // --- The list --------------------------------------------------------------
   int Count() const;
-  // The text of a line; valid until the list next changes.
+  // The text of a line. Most lines are kept taken apart and made afresh
+  // when asked for: the text is valid until the next call of Line or the
+  // list next changes. Copy it to keep it longer.
   std::string_view Line(int index) const;
   bool Selected(int index) const { return selected_[static_cast<std::size_t>(index)] != 0; }
   void SetSelected(int index, bool selected);
@@ -226,7 +229,8 @@ class DigestDocument {
 
   // The digest a line held before its file could not be read, for a
   // layout with no error text to write in its place; empty when there was
-  // none (a new file, or one already unread).
+  // none (a new file, or one already unread). Valid until the next call or
+  // change to the list.
   std::string_view RecordedDigestOfUnreadFile(std::string_view path) const;
 
   // A GNU or BSD list records no time per line; its "# Recorded" line says
@@ -412,7 +416,8 @@ class DigestDocument {
   // Kept beside the lines, in step with them, and empty while no line has
   // one: a list of missing files keeps each path once, in its line.
   std::vector<std::uint32_t> recordedOfLine_;
-  std::string recordedDigests_;  // each digest text after its length in one byte
+  std::unique_ptr<RecordedDigests> recordedDigests_;
+  mutable std::string recordedDigestShown_;  // the one RecordedDigestOfUnreadFile gave last
   std::unique_ptr<WritersLock> writersLock_;  // with lockedList_, while LockListForUpdate holds it
   std::string lockedList_;
   std::string heldLockFile_;
