@@ -118,8 +118,8 @@ void DigestDocument::AppendLine(std::string_view text) {
   lines_->AppendPrepared();
   selected_.push_back(0);
   if (!recordedOfLine_.empty()) recordedOfLine_.push_back(kNoRecordedDigest);
-  index_->NoteAppended(index);
-  commentIndex_->NoteAppended(index);
+  index_->NoteAppended(index, text);
+  commentIndex_->NoteAppended(index, text);
   if (observer_) observer_->LinesInserted();
 }
 

@@ -38,9 +38,8 @@ void LineIndex<Keying>::ReserveForAppend() {
 }
 
 template <typename Keying>
-void LineIndex<Keying>::NoteAppended(int index) {
+void LineIndex<Keying>::NoteAppended(int index, std::string_view line) {
   if (stale_) return;
-  const std::string_view line = lines_.Text(static_cast<std::size_t>(index), insertedLine_);
   if (!Keying::Indexes(line)) return;
   ReserveForAppend();
   Insert(static_cast<std::uint32_t>(index), Keying::KeyOf(line));

@@ -40,8 +40,8 @@ class LineIndex {
   // Call before appending a line: makes room, so the append that follows
   // cannot fail half-way.
   void ReserveForAppend();
-  // Line `index` was appended at the end.
-  void NoteAppended(int index);
+  // Line `index`, of the text `line`, was appended at the end.
+  void NoteAppended(int index, std::string_view line);
   // Lines were removed, or a line's key changed: rebuilt on the next Find.
   void Invalidate() { stale_ = true; }
   void Clear();

@@ -1,6 +1,7 @@
 #include "line_record.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "packed_hex.h"
@@ -35,12 +36,15 @@ constexpr std::size_t kPathOffset = kPathColumn - 1 - kDigestTextWidth;
 constexpr std::string_view kSeparator = " : ";
 static_assert(kSeparatorOffset + kSeparator.size() == kPathOffset);
 
-void PutCount(std::string& record, std::size_t value) {
+// The most bytes PutCount writes.
+constexpr std::size_t kLongestCount = (sizeof(std::size_t) * 8 + 6) / 7;
+
+void PutCount(char*& out, std::size_t value) {
   while (value >= 0x80) {
-    record.push_back(static_cast<char>(0x80 | (value & 0x7F)));
+    *out++ = static_cast<char>(0x80 | (value & 0x7F));
     value >>= 7;
   }
-  record.push_back(static_cast<char>(value));
+  *out++ = static_cast<char>(value);
 }
 
 std::size_t GetCount(const char*& at) {
@@ -68,9 +72,11 @@ std::optional<std::size_t> DigestFieldPlace(std::string_view line) {
 }
 
 void KeepAsIs(std::string_view line, std::string& record) {
-  record.clear();
-  record.push_back(static_cast<char>(kKeptAsIs));
-  PutCount(record, line.size());
+  record.resize(1 + kLongestCount);
+  char* out = record.data();
+  *out++ = static_cast<char>(kKeptAsIs);
+  PutCount(out, line.size());
+  record.resize(static_cast<std::size_t>(out - record.data()));
   record.append(line);
 }
 
@@ -90,28 +96,33 @@ void EncodeLine(std::string_view line, LineTables& tables, std::string& record) 
   const std::optional<std::uint32_t> folderNumber = tables.folders.Take(folder);
   if (!timestamp || !folderNumber) return KeepAsIs(line, record);
 
-  const HexCase letterCase = HexCaseOf(digest);
+  // Written in place, into room for the longest record of the line.
+  record.resize(1 + width + 3 * kLongestCount + name.size());
+  char* const start = record.data();
+  char* out = start + 1;
   DigestForm form = DigestForm::AsIs;
-  if (letterCase == HexCase::Lower) {
-    form = DigestForm::LowerHex;
-  } else if (letterCase == HexCase::Upper) {
-    form = DigestForm::UpperHex;
-  } else if (IsErrorDigest(digest)) {
-    form = DigestForm::ErrorText;
+  switch (PackHex(digest, out)) {
+    case HexCase::Lower: form = DigestForm::LowerHex; break;
+    case HexCase::Upper: form = DigestForm::UpperHex; break;
+    case HexCase::NotHex: form = IsErrorDigest(digest) ? DigestForm::ErrorText : DigestForm::AsIs; break;
   }
-  record.clear();
-  record.push_back(static_cast<char>(kTakenApart | (line[width + 1] == kChangedMarker ? kChanged : 0) |
-                                     (static_cast<unsigned char>(form) << kDigestShift) | *place));
+  *start = static_cast<char>(kTakenApart | (line[width + 1] == kChangedMarker ? kChanged : 0) |
+                             (static_cast<unsigned char>(form) << kDigestShift) | *place);
   switch (form) {
     case DigestForm::LowerHex:
-    case DigestForm::UpperHex: AppendPackedHex(digest, letterCase, record); break;
+    case DigestForm::UpperHex: out += width / 2; break;
     case DigestForm::ErrorText: break;
-    case DigestForm::AsIs: record.append(digest); break;
+    case DigestForm::AsIs:
+      std::memcpy(out, digest.data(), width);
+      out += width;
+      break;
   }
-  PutCount(record, *timestamp);
-  PutCount(record, *folderNumber);
-  PutCount(record, name.size());
-  record.append(name);
+  PutCount(out, *timestamp);
+  PutCount(out, *folderNumber);
+  PutCount(out, name.size());
+  std::memcpy(out, name.data(), name.size());
+  out += name.size();
+  record.resize(static_cast<std::size_t>(out - start));
 }
 
 std::size_t RecordSize(const char* record) {
@@ -142,32 +153,42 @@ std::string_view DecodeLine(const char* record, const LineTables& tables, std::s
     return {at, length};
   }
   const std::size_t width = kWidths[form & kWidthMask];
-  scratch.clear();
   const auto digestForm = static_cast<DigestForm>((form & kDigestMask) >> kDigestShift);
-  switch (digestForm) {
-    case DigestForm::LowerHex:
-    case DigestForm::UpperHex:
-      AppendUnpackedHex(at, width,
-                        digestForm == DigestForm::UpperHex ? HexCase::Upper : HexCase::Lower, scratch);
-      at += width / 2;
-      break;
-    case DigestForm::ErrorText:
-      scratch.append(kErrorText);
-      scratch.append(width - kErrorText.size(), ' ');
-      break;
-    case DigestForm::AsIs:
-      scratch.append(at, width);
-      at += width;
-      break;
+  const char* const digest = at;
+  if (digestForm == DigestForm::LowerHex || digestForm == DigestForm::UpperHex) {
+    at += width / 2;
+  } else if (digestForm == DigestForm::AsIs) {
+    at += width;
   }
-  scratch.push_back(' ');
-  scratch.push_back((form & kChanged) != 0 ? kChangedMarker : kUnchangedMarker);
-  scratch.push_back(' ');
-  scratch.append(tables.timestamps.At(static_cast<std::uint32_t>(GetCount(at))));
-  scratch.append(kSeparator);
-  scratch.append(tables.folders.At(static_cast<std::uint32_t>(GetCount(at))));
+  const std::string_view timestamp = tables.timestamps.At(static_cast<std::uint32_t>(GetCount(at)));
+  const std::string_view folder = tables.folders.At(static_cast<std::uint32_t>(GetCount(at)));
   const std::size_t nameLength = GetCount(at);
-  scratch.append(at, nameLength);
+
+  // Made in place, sized once: the printing of a list makes every line.
+  scratch.resize(width + 3 + timestamp.size() + kSeparator.size() + folder.size() + nameLength);
+  char* out = scratch.data();
+  switch (digestForm) {
+    case DigestForm::LowerHex: UnpackHex(digest, width, HexCase::Lower, out); break;
+    case DigestForm::UpperHex: UnpackHex(digest, width, HexCase::Upper, out); break;
+    case DigestForm::ErrorText:
+      std::memcpy(out, kErrorText.data(), kErrorText.size());
+      std::memset(out + kErrorText.size(), ' ', width - kErrorText.size());
+      break;
+    case DigestForm::AsIs: std::memcpy(out, digest, width); break;
+  }
+  out += width;
+  out[0] = ' ';
+  out[1] = (form & kChanged) != 0 ? kChangedMarker : kUnchangedMarker;
+  out[2] = ' ';
+  out += 3;
+  const auto put = [&out](const char* bytes, std::size_t size) {
+    std::memcpy(out, bytes, size);
+    out += size;
+  };
+  put(timestamp.data(), timestamp.size());
+  put(kSeparator.data(), kSeparator.size());
+  put(folder.data(), folder.size());
+  put(at, nameLength);
   return scratch;
 }
 

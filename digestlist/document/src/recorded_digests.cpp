@@ -9,14 +9,14 @@ namespace provendex {
 // Each digest: its form (a HexCase), its length in characters, then its
 // characters packed or as they are.
 std::optional<std::uint32_t> RecordedDigests::Add(std::string_view digest, std::uint32_t limit) {
-  const HexCase letterCase = HexCaseOf(digest);
-  packed_.clear();
-  packed_.push_back(static_cast<char>(letterCase));
-  packed_.push_back(static_cast<char>(digest.size()));
+  packed_.resize(2 + digest.size());
+  const HexCase letterCase = PackHex(digest, packed_.data() + 2);
+  packed_[0] = static_cast<char>(letterCase);
+  packed_[1] = static_cast<char>(digest.size());
   if (letterCase == HexCase::NotHex) {
-    packed_.append(digest);
+    std::memcpy(packed_.data() + 2, digest.data(), digest.size());
   } else {
-    AppendPackedHex(digest, letterCase, packed_);
+    packed_.resize(2 + digest.size() / 2);
   }
   const bool startsBlock = kBlockSize - usedInLastBlock_ < packed_.size();
   const std::uint64_t place = startsBlock ? blocks_.size() * kBlockSize
@@ -37,8 +37,8 @@ std::string_view RecordedDigests::At(std::uint32_t place, std::string& scratch) 
   const auto letterCase = static_cast<HexCase>(at[0]);
   const auto length = static_cast<unsigned char>(at[1]);
   if (letterCase == HexCase::NotHex) return {at + 2, length};
-  scratch.clear();
-  AppendUnpackedHex(at + 2, length, letterCase, scratch);
+  scratch.resize(length);
+  UnpackHex(at + 2, length, letterCase, scratch.data());
   return scratch;
 }
 
