@@ -89,10 +89,13 @@ void KeepRecordedLinesOfUnreadFiles(DigestDocument& doc, const CheckReport& repo
     // The document kept what its line recorded, as the list was read.
     const std::optional<DigestDocument::RecordedEntry> entry = doc.RecordedEntryOf(finding.path);
     if (!entry) continue;
+    const std::string_view line = doc.Line(doc.FindEntry(finding.path));
+    // Kept already: the list named the file more than once, and its one
+    // line holds the digest the last of them recorded.
+    if (LineDigest(line) == entry->digest) continue;
     const std::string digest(entry->digest);
     // A layout without timestamps: the line's own, which it does not write.
-    const std::string timestamp(!entry->timestamp.empty() ? entry->timestamp
-                                                           : LineTimestamp(doc.Line(doc.FindEntry(finding.path))));
+    const std::string timestamp(!entry->timestamp.empty() ? entry->timestamp : LineTimestamp(line));
     doc.StoreEntry(finding.path, timestamp, digest);
     if (linesKept != nullptr) ++*linesKept;
     if (damaged) ++damagedKept;
