@@ -138,7 +138,7 @@ std::string Summary(const CheckReport& report, std::uint64_t linesNotUnderstood,
 
 // Writes the list back with the check record at its end; returns the exit
 // status it adds and, when the list was not written, `error` says why.
-int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& report, const std::string& list,
+int UpdateList(DigestDocument& doc, const CheckReport& report, const std::string& list,
                const std::string& absoluteList, const ListUnderstanding& understanding, bool acceptDamaged,
                std::time_t started, std::string& error) {
   // The reader said where the list stopped; what follows would be lost.
@@ -160,11 +160,7 @@ int UpdateList(VerbSession& session, DigestDocument& doc, const CheckReport& rep
   }
   std::uint64_t damagedKept = 0;
   std::uint64_t linesKept = 0;
-  if (!KeepRecordedLinesOfUnreadFiles(session, doc, report, absoluteList, acceptDamaged, damagedKept, &linesKept)) {
-    error = "could not read " + list + " again for the recorded digests; the list was left as it was";
-    std::fprintf(stderr, "provendex-cli: %s\n", error.c_str());
-    return kVerbFailed;
-  }
+  KeepRecordedLinesOfUnreadFiles(doc, report, acceptDamaged, damagedKept, &linesKept);
   TellDamagedKept(list, damagedKept);
   // Every entry was read by this run unless one kept the digest it had.
   LeaveRecordedLine(doc, started, linesKept == 0 && doc.Report().entriesOfOtherShares == 0);
@@ -262,7 +258,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
   int status = report.HasProblems() || !allRead ? kVerbProblems : kVerbClean;
   std::string error;
   if (options.update) {
-    const int updated = UpdateList(session, *doc, report, list, absoluteList, understanding, options.acceptDamaged,
+    const int updated = UpdateList(*doc, report, list, absoluteList, understanding, options.acceptDamaged,
                                    started, error);
     status = std::max(status, updated);
   }

@@ -310,12 +310,7 @@ int RecordVerb(const std::vector<std::string>& arguments) {
   // A damaged file's recorded digest stays unless the person takes the new one.
   std::uint64_t damagedKept = 0;
   std::uint64_t linesKept = 0;
-  if (listExisted && !KeepRecordedLinesOfUnreadFiles(session, *doc, report, absoluteList,
-                                                     parsed.Has("--accept-damaged"), damagedKept, &linesKept)) {
-    std::fprintf(stderr, "provendex-cli: could not read %s again for the recorded digests; the list was left as it was\n",
-                 list.c_str());
-    return kVerbFailed;
-  }
+  if (listExisted) KeepRecordedLinesOfUnreadFiles(*doc, report, parsed.Has("--accept-damaged"), damagedKept, &linesKept);
   // Every entry the list holds was digested now, unless one kept the digest
   // it had (a file that could not be read and is new has no line it can hold).
   LeaveRecordedLine(*doc, started, linesKept == 0);

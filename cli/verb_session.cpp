@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
-#include <unordered_set>
 
 #include "provendex/long_path.h"
 #include "provendex/path_rules.h"
@@ -78,40 +78,28 @@ std::string BaseFolderNamed(const std::string& folder) {
 
 namespace provendex::cli {
 
-bool KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                    const std::string& absoluteListPath, bool acceptDamaged,
+void KeepRecordedLinesOfUnreadFiles(DigestDocument& doc, const CheckReport& report, bool acceptDamaged,
                                     std::uint64_t& damagedKept, std::uint64_t* linesKept) {
   damagedKept = 0;
   if (linesKept != nullptr) *linesKept = 0;
-  std::unordered_set<std::string> unread;
-  std::unordered_set<std::string> damaged;
   for (const CheckFinding& finding : report.findings) {
-    if (finding.outcome == CheckOutcome::Missing || finding.outcome == CheckOutcome::Unreadable) {
-      unread.insert(finding.path);
-    } else if (finding.outcome == CheckOutcome::Damaged && !acceptDamaged) {
-      damaged.insert(finding.path);
-    }
+    const bool unread = finding.outcome == CheckOutcome::Missing || finding.outcome == CheckOutcome::Unreadable;
+    const bool damaged = finding.outcome == CheckOutcome::Damaged && !acceptDamaged;
+    if (!unread && !damaged) continue;
+    // The document kept what its line recorded, as the list was read.
+    const std::optional<DigestDocument::RecordedEntry> entry = doc.RecordedEntryOf(finding.path);
+    if (!entry) continue;
+    const std::string_view line = doc.Line(doc.FindEntry(finding.path));
+    // Kept already: the list named the file more than once, and its one
+    // line holds the digest the last of them recorded.
+    if (LineDigest(line) == entry->digest) continue;
+    const std::string digest(entry->digest);
+    // A layout without timestamps: the line's own, which it does not write.
+    const std::string timestamp(!entry->timestamp.empty() ? entry->timestamp : LineTimestamp(line));
+    doc.StoreEntry(finding.path, timestamp, digest);
+    if (linesKept != nullptr) ++*linesKept;
+    if (damaged) ++damagedKept;
   }
-  if (unread.empty() && damaged.empty()) return true;
-  // Reading only: the provider stays with the document that digests.
-  DigestDocument recorded(session.Front(), session.DocumentOptions());
-  if (!recorded.OpenDigestFileLessProcessing(absoluteListPath) || recorded.Report().listsNotReadToEnd > 0) {
-    return false;
-  }
-  for (int index = 0; index < recorded.Count(); ++index) {
-    const std::string_view line = recorded.Line(index);
-    if (IsCommentLine(line)) continue;
-    // The path as processing the file put it in the list.
-    std::string path(LinePath(line));
-    ToLongPathName(path);
-    const bool keptDamaged = damaged.contains(path);
-    if (keptDamaged || unread.contains(path)) {
-      doc.StoreEntry(path, LineTimestamp(line), LineDigest(line));
-      if (linesKept != nullptr) ++*linesKept;
-    }
-    if (keptDamaged) ++damagedKept;
-  }
-  return true;
 }
 
 void LeaveRecordedLine(DigestDocument& doc, std::time_t started, bool everyDigestTaken) {

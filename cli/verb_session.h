@@ -63,17 +63,14 @@ std::string BaseFolderNamed(const std::string& folder);
 namespace provendex::cli {
 
 // A file that could not be read (missing or unreadable in `report`) keeps
-// the line the list at `absoluteListPath` recorded for it: the digest it
-// had is the evidence a later check needs, and the error text written in
-// its place would lose it for good. Files the list did not name keep the
-// error text. A damaged file keeps its line too, unless `acceptDamaged`:
-// its recorded digest is that of the content it should have; the number of
-// such files is put in `damagedKept`, and in `linesKept` (when given) the
-// number of lines kept of any file. False when the list could not be read
-// again for the recorded lines (the reader has said why): the document then
-// holds new digests or error texts in their place and must not be saved.
-bool KeepRecordedLinesOfUnreadFiles(VerbSession& session, DigestDocument& doc, const CheckReport& report,
-                                    const std::string& absoluteListPath, bool acceptDamaged,
+// the line the list recorded for it, as the document kept it when it read
+// the list: the digest it had is the evidence a later check needs, and the
+// error text written in its place would lose it for good. Files the list
+// did not name keep the error text. A damaged file keeps its line too,
+// unless `acceptDamaged`: its recorded digest is that of the content it
+// should have; the number of such files is put in `damagedKept`, and in
+// `linesKept` (when given) the number of lines kept of any file.
+void KeepRecordedLinesOfUnreadFiles(DigestDocument& doc, const CheckReport& report, bool acceptDamaged,
                                     std::uint64_t& damagedKept, std::uint64_t* linesKept = nullptr);
 // Before a GNU or BSD list is written back: when every entry it holds had
 // its digest taken by this run (`everyDigestTaken`), which started at

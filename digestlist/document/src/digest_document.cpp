@@ -12,6 +12,7 @@
 #include "provendex/damage_judgement.h"
 #include "provendex/folder_look_ahead.h"
 #include "line_store.h"
+#include "recorded_entries.h"
 #include "provendex/list_file_state.h"
 #include "provendex/list_lock.h"
 #include "line_index.h"
@@ -53,7 +54,8 @@ DigestDocument::DigestDocument(FrontEnd& frontEnd, PersonAsker* asker, Options o
       options_(std::move(options)),
       lines_(std::make_unique<LineStore>()),
       index_(std::make_unique<LinePathIndex>(*lines_)),
-      commentIndex_(std::make_unique<CommentIndex>(*lines_)) {
+      commentIndex_(std::make_unique<CommentIndex>(*lines_)),
+      recordedEntries_(std::make_unique<RecordedEntries>()) {
   treeWalker_.OnFileFound = [this](TQelTreeWalker& sender, const std::string& path) {
     WalkerFileFound(sender, path);
   };
@@ -99,7 +101,7 @@ void DigestDocument::AppendLine(std::string_view text) {
   // Make every allocation before the view is told, so a failure leaves the
   // list and the view as they were.
   try {
-    lines_->ReserveForAppend(text.size());
+    lines_->PrepareAppend(text);
     if (selected_.size() == selected_.capacity())
       selected_.reserve(std::max<std::size_t>(64, selected_.size() * 3 / 2));
     index_->ReserveForAppend();
@@ -113,11 +115,11 @@ void DigestDocument::AppendLine(std::string_view text) {
   }
   const int index = Count();
   if (observer_) observer_->LinesAboutToBeInserted(index, index);
-  lines_->Append(text);
+  lines_->AppendPrepared();
   selected_.push_back(0);
   if (!recordedOfLine_.empty()) recordedOfLine_.push_back(kNoRecordedDigest);
-  index_->NoteAppended(index);
-  commentIndex_->NoteAppended(index);
+  index_->NoteAppended(index, text);
+  commentIndex_->NoteAppended(index, text);
   if (observer_) observer_->LinesInserted();
 }
 
@@ -201,8 +203,7 @@ void DigestDocument::Clear() {
   commentIndex_->Clear();
   recordedOfLine_.clear();
   recordedOfLine_.shrink_to_fit();
-  recordedDigests_.clear();
-  recordedDigests_.shrink_to_fit();
+  recordedEntries_->Clear();
   if (observer_) observer_->LinesReset();
 }
 
@@ -315,7 +316,6 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
     digest = ErrorDigestText(DigestHexLength(listDigest_));
   }
 
-  const std::uint32_t recorded = NoteRecordedDigest(digested, index, expectedDigest);
   char marker = kUnchangedMarker;
   if (index == -1) {
     if (!expectedDigest.empty() && digest != expectedDigest) marker = kChangedMarker;
@@ -324,6 +324,8 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
         expectedDigest.empty() ? LineDigest(Line(index)) : std::string_view(expectedDigest);
     if (digest != reference) marker = kChangedMarker;
   }
+  const std::uint32_t recorded =
+      NoteRecordedDigest(digested, marker == kChangedMarker, index, expectedDigest, recordedAt);
 
   ++report_.linesWritten;
   if (marker == kChangedMarker) ++report_.changedLines;
@@ -386,23 +388,22 @@ void DigestDocument::JudgeDamageSince(std::size_t firstFinding, std::time_t reco
   }
 }
 
-std::uint32_t DigestDocument::NoteRecordedDigest(bool digested, int index, std::string_view expectedDigest) {
-  if (digested) return kNoRecordedDigest;
-  const std::string_view recorded = !expectedDigest.empty() ? expectedDigest
-                                    : index != -1           ? LineDigest(Line(index))
-                                                            : std::string_view();
-  // A line that held the error text already keeps the digest noted then.
-  if (IsErrorDigest(recorded)) return kKeepsRecordedDigest;
+std::uint32_t DigestDocument::NoteRecordedDigest(bool digested, bool differs, int index,
+                                                 std::string_view expectedDigest, std::string_view recordedAt) {
+  if (digested && !differs) return kNoRecordedDigest;
+  const std::string_view line = index != -1 ? Line(index) : std::string_view();
+  const std::string_view recorded = !expectedDigest.empty() ? expectedDigest : LineDigest(line);
+  // A line that held the error text already keeps what was noted then; a
+  // file read again after it is a file whose digest was never recorded.
+  if (IsErrorDigest(recorded)) return digested ? kNoRecordedDigest : kKeepsRecordedDigest;
   if (recorded.empty()) return kNoRecordedDigest;
+  const std::string_view timestamp = !recordedAt.empty() ? recordedAt : LineTimestamp(line);
   // A digest is at most 128 characters; the places fit 32 bits up to 4 GiB
-  // of recorded digests, past which the list can take no further line.
-  if (recorded.size() > UINT8_MAX || recordedDigests_.size() + 1 + recorded.size() >= kKeepsRecordedDigest) {
-    throw ListInsertError();
-  }
-  const auto place = static_cast<std::uint32_t>(recordedDigests_.size());
-  recordedDigests_.push_back(static_cast<char>(recorded.size()));
-  recordedDigests_.append(recorded);
-  return place + 1;
+  // of recorded entries, past which the list can take no further line.
+  if (recorded.size() > RecordedEntries::kLongestDigest) throw ListInsertError();
+  const std::optional<std::uint32_t> place = recordedEntries_->Add(recorded, timestamp, kKeepsRecordedDigest - 2);
+  if (!place) throw ListInsertError();
+  return *place + 1;
 }
 
 void DigestDocument::SetRecordedDigestOfLine(int index, std::uint32_t recorded) {
@@ -414,14 +415,19 @@ void DigestDocument::SetRecordedDigestOfLine(int index, std::uint32_t recorded) 
   recordedOfLine_[static_cast<std::size_t>(index)] = recorded;
 }
 
-std::string_view DigestDocument::RecordedDigestOfUnreadFile(std::string_view path) const {
-  if (recordedOfLine_.empty()) return {};
+std::optional<DigestDocument::RecordedEntry> DigestDocument::RecordedEntryOf(std::string_view path) const {
+  if (recordedOfLine_.empty()) return std::nullopt;
   const int index = index_->Find(path);
-  if (index < 0) return {};
+  if (index < 0) return std::nullopt;
   const std::uint32_t recorded = recordedOfLine_[static_cast<std::size_t>(index)];
-  if (recorded == kNoRecordedDigest) return {};
-  const std::size_t length = static_cast<unsigned char>(recordedDigests_[recorded - 1]);
-  return std::string_view(recordedDigests_).substr(recorded, length);
+  if (recorded == kNoRecordedDigest) return std::nullopt;
+  return RecordedEntry{recordedEntries_->DigestAt(recorded - 1, recordedDigestShown_),
+                       recordedEntries_->TimestampAt(recorded - 1)};
+}
+
+std::string_view DigestDocument::RecordedDigestOfUnreadFile(std::string_view path) const {
+  const std::optional<RecordedEntry> entry = RecordedEntryOf(path);
+  return entry ? entry->digest : std::string_view();
 }
 
 void DigestDocument::ProcessFolder(const std::string& path, const std::string& longPath) {

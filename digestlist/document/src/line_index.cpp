@@ -38,9 +38,8 @@ void LineIndex<Keying>::ReserveForAppend() {
 }
 
 template <typename Keying>
-void LineIndex<Keying>::NoteAppended(int index) {
+void LineIndex<Keying>::NoteAppended(int index, std::string_view line) {
   if (stale_) return;
-  const std::string_view line = lines_.Text(static_cast<std::size_t>(index));
   if (!Keying::Indexes(line)) return;
   ReserveForAppend();
   Insert(static_cast<std::uint32_t>(index), Keying::KeyOf(line));
@@ -59,7 +58,7 @@ void LineIndex<Keying>::Rebuild() {
   Clear();
   Grow(2 * lines_.Size() + 2);
   for (std::size_t i = 0; i < lines_.Size(); ++i) {
-    const std::string_view line = lines_.Text(i);
+    const std::string_view line = lines_.Text(i, insertedLine_);
     if (Keying::Indexes(line)) Insert(static_cast<std::uint32_t>(i), Keying::KeyOf(line));
   }
 }

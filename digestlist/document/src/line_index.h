@@ -40,8 +40,8 @@ class LineIndex {
   // Call before appending a line: makes room, so the append that follows
   // cannot fail half-way.
   void ReserveForAppend();
-  // Line `index` was appended at the end.
-  void NoteAppended(int index);
+  // Line `index`, of the text `line`, was appended at the end.
+  void NoteAppended(int index, std::string_view line);
   // Lines were removed, or a line's key changed: rebuilt on the next Find.
   void Invalidate() { stale_ = true; }
   void Clear();
@@ -53,8 +53,10 @@ class LineIndex {
   void Grow(std::size_t minimumSlots);
   // Inserts unless the key is already there (a lower index wins).
   void Insert(std::uint32_t lineIndex, std::string_view key);
+  // Made in storage of the index's own, so that a key taken from a line
+  // the document handed out, or from the line being inserted, stays valid.
   bool LineHasKey(std::uint32_t lineIndex, std::string_view key) const {
-    return Keying::KeyOf(lines_.Text(lineIndex)) == key;
+    return Keying::KeyOf(lines_.Text(lineIndex, comparedLine_)) == key;
   }
   static std::uint32_t HashOf(std::string_view key);
 
@@ -69,6 +71,8 @@ class LineIndex {
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
   bool stale_ = false;
+  std::string insertedLine_;          // the line whose key is being inserted
+  mutable std::string comparedLine_;  // the line a key is compared with
 };
 
 using LinePathIndex = LineIndex<PathKeying>;

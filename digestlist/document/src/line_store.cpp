@@ -16,73 +16,57 @@ void LineStore::EnsureRoom(std::size_t length) {
   usedInLastBlock_ = 0;
 }
 
-void LineStore::ReserveForAppend(std::size_t length) {
-  EnsureRoom(length);
-  if (spans_.size() == spans_.capacity()) spans_.reserve(std::max<std::size_t>(64, spans_.size() * 3 / 2));
+void LineStore::PrepareAppend(std::string_view text) {
+  EncodeLine(text, tables_, prepared_);
+  EnsureRoom(prepared_.size());
+  if (places_.size() == places_.capacity()) places_.reserve(std::max<std::size_t>(64, places_.size() * 3 / 2));
 }
 
-LineStore::Span LineStore::Place(std::string_view text) {
-  EnsureRoom(text.size());
-  Span span{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(usedInLastBlock_),
-            static_cast<std::uint32_t>(text.size())};
-  if (!text.empty()) std::memcpy(blocks_.back().get() + usedInLastBlock_, text.data(), text.size());
-  usedInLastBlock_ += text.size();
-  liveBytes_ += text.size();
-  return span;
+LineStore::Place LineStore::PlacePrepared() {
+  const Place place = (static_cast<Place>(blocks_.size() - 1) << 32) | usedInLastBlock_;
+  std::memcpy(blocks_.back().get() + usedInLastBlock_, prepared_.data(), prepared_.size());
+  usedInLastBlock_ += prepared_.size();
+  liveBytes_ += prepared_.size();
+  return place;
 }
 
-void LineStore::Append(std::string_view text) {
-  ReserveForAppend(text.size());
-  spans_.push_back(Place(text));
-}
+void LineStore::AppendPrepared() { places_.push_back(PlacePrepared()); }
 
 void LineStore::Replace(std::size_t index, std::string_view text) {
-  const std::uint32_t oldLength = spans_[index].length;
-  // Rewriting in place is safe whenever the new text is no longer: nothing
-  // else points into a line's room.
-  if (text.size() <= oldLength) {
-    Span& span = spans_[index];
-    std::memmove(blocks_[span.block].get() + span.offset, text.data(), text.size());
-    span.length = static_cast<std::uint32_t>(text.size());
-    deadBytes_ += oldLength - text.size();
-    liveBytes_ -= oldLength - text.size();
+  EncodeLine(text, tables_, prepared_);
+  char* const record = RecordAt(places_[index]);
+  const std::size_t oldSize = RecordSize(record);
+  // Rewriting in place is safe whenever the new record is no longer:
+  // nothing else points into a line's room.
+  if (prepared_.size() <= oldSize) {
+    std::memcpy(record, prepared_.data(), prepared_.size());
+    NoteDead(oldSize - prepared_.size());
   } else {
-    const Span placed = Place(text);
-    spans_[index] = placed;
-    deadBytes_ += oldLength;
-    liveBytes_ -= oldLength;
+    EnsureRoom(prepared_.size());
+    places_[index] = PlacePrepared();
+    NoteDead(oldSize);
   }
   CompactIfWorthIt();
 }
 
 void LineStore::Erase(std::size_t first, std::size_t last) {
-  for (std::size_t i = first; i <= last; ++i) {
-    deadBytes_ += spans_[i].length;
-    liveBytes_ -= spans_[i].length;
-  }
-  spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(first),
-               spans_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  for (std::size_t i = first; i <= last; ++i) NoteDead(RecordSize(RecordAt(places_[i])));
+  places_.erase(places_.begin() + static_cast<std::ptrdiff_t>(first),
+                places_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
   CompactIfWorthIt();
 }
 
-void LineStore::Clear() {
-  blocks_.clear();
-  blocks_.shrink_to_fit();
-  blockSizes_.clear();
-  blockSizes_.shrink_to_fit();
-  spans_.clear();
-  spans_.shrink_to_fit();
-  usedInLastBlock_ = 0;
-  deadBytes_ = 0;
-  liveBytes_ = 0;
-}
+void LineStore::Clear() { *this = LineStore{}; }
 
 void LineStore::CompactIfWorthIt() {
   if (deadBytes_ < kBlockSize || deadBytes_ < liveBytes_) return;
   try {
+    // Taken apart afresh, the lines also leave behind the shared texts that
+    // only removed lines had.
     LineStore packed;
-    packed.spans_.reserve(spans_.size());
-    for (std::size_t i = 0; i < spans_.size(); ++i) packed.Append(Text(i));
+    packed.places_.reserve(places_.size());
+    std::string scratch;
+    for (std::size_t i = 0; i < places_.size(); ++i) packed.Append(Text(i, scratch));
     *this = std::move(packed);
   } catch (const std::bad_alloc&) {
     // Compacting only saves memory; without room for it the lines stay put.

@@ -304,3 +304,35 @@ TEST_F(CliDamageTest, OnlyALineOfItsOwnShapeSaysWhen) {
 }
 }  // namespace
 }  // namespace provendex::testing
+
+namespace provendex::testing {
+namespace {
+
+// An md5sum list is judged for damage only once it is read whole (its
+// "# Recorded" line may stand at its end): the file's recorded digest must
+// still be there to keep, as must a missing file's, when the list is
+// written back. A file the list names twice has one line, which keeps the
+// digest the last of them recorded, and is one damaged file kept.
+TEST_F(CliDamageTest, AnMd5sumListJudgedAtItsEndKeepsTheDamagedAndMissingFilesDigests) {
+  const std::string otherDigest = "d16fb36f0911f878998c136191af705e";
+  Write("c/rotted", "abc");
+  Write("c/edited", "abc");
+  const std::string entries = kAbcDigest + "  rotted\n" + kAbcDigest + "  gone\n" + kAbcDigest + "  edited\n" +
+                              kAbcDigest + "  rotted\n" + otherDigest + "  gone\n";
+  Write("c/list.md5", entries + RecordedLineOf("12/16/26 10:00:00") + "\n");
+  std::string out, err;
+  ASSERT_EQ(Shell("UTC",
+                  "cd c && printf 2 >rotted && touch -d '2026-12-16 08:00' rotted && printf 1 >edited && "
+                  "touch -d '2026-12-16 12:00' edited",
+                  out, err),
+            0)
+      << err;
+  EXPECT_EQ(Shell("UTC", Cli("check --update c/list.md5"), out, err), 1);
+  EXPECT_NE(err.find("kept the recorded digest of 1 damaged file;"), std::string::npos) << err;
+  const std::string written = ReadBytes(At("c/list.md5"));
+  EXPECT_TRUE(written.starts_with(kAbcDigest + "  rotted\n" + otherDigest + "  gone\n")) << written;
+  EXPECT_EQ(written.find(kAbcDigest + "  edited\n"), std::string::npos) << written;
+}
+
+}  // namespace
+}  // namespace provendex::testing

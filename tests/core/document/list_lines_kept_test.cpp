@@ -340,8 +340,8 @@ TEST_F(ListLinesKeptTest, AReadErrorOnTheListIsNeverTakenAsItsEnd) {
   }
 }
 
-// A damaged file keeps its recorded digest, read from the list a second
-// time after the check; a read of the list that fails at any point leaves
+// A damaged file keeps its recorded digest, kept by the document from the
+// one read of the list; a read of the list that fails at any point leaves
 // the list as it was (exit 2), and never writes the damaged file's new digest.
 TEST_F(ListLinesKeptTest, AFailedReadNeverLetsADamagedFileTakeItsNewDigest) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
@@ -349,7 +349,7 @@ TEST_F(ListLinesKeptTest, AFailedReadNeverLetsADamagedFileTakeItsNewDigest) {
   const std::string list = Write("x.md5", before);
   // f1's bytes change while its time stays before the line's timestamp.
   ASSERT_EQ(std::system(("cd " + Quoted(root_) + " && printf abd >f1 && touch -d 2020-01-01 f1").c_str()), 0);
-  bool secondReadFailed = false;
+  bool aReadFailed = false;
   for (int failing = 1; failing <= 16; ++failing) {
     SCOPED_TRACE("read " + std::to_string(failing) + " of the list fails");
     Write("x.md5", before);
@@ -359,7 +359,7 @@ TEST_F(ListLinesKeptTest, AFailedReadNeverLetsADamagedFileTakeItsNewDigest) {
     const std::string after = ReadBytes(list);
     if (run.status == 2) {
       EXPECT_EQ(after, before) << run.err;
-      secondReadFailed = secondReadFailed || run.err.find("again for the recorded digests") != std::string::npos;
+      aReadFailed = aReadFailed || run.err.find("could not read " + list + ": Input/output error") != std::string::npos;
       continue;
     }
     EXPECT_EQ(run.status, 1) << run.err;
@@ -367,7 +367,7 @@ TEST_F(ListLinesKeptTest, AFailedReadNeverLetsADamagedFileTakeItsNewDigest) {
     ASSERT_GE(lines.size(), 2u) << after;
     EXPECT_EQ(lines[1], Line("f1") + "\r") << "the damaged file's recorded line";
   }
-  EXPECT_TRUE(secondReadFailed) << "no fault fell on the second reading of the list";
+  EXPECT_TRUE(aReadFailed) << "no fault fell on a reading of the list";
 }
 
 }  // namespace

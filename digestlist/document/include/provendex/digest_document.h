@@ -35,6 +35,7 @@ class LineIndex;
 struct PathKeying;
 struct CommentKeying;
 class LineStore;
+class RecordedEntries;
 class FolderLookAhead;
 class WritersLock;
 struct ListFileState;
@@ -144,7 +145,9 @@ class DigestDocument {
 
   // --- The list --------------------------------------------------------------
   int Count() const;
-  // The text of a line; valid until the list next changes.
+  // The text of a line. Most lines are kept taken apart and made afresh
+  // when asked for: the text is valid until the next call of Line or the
+  // list next changes. Copy it to keep it longer.
   std::string_view Line(int index) const;
   bool Selected(int index) const { return selected_[static_cast<std::size_t>(index)] != 0; }
   void SetSelected(int index, bool selected);
@@ -224,9 +227,20 @@ class DigestDocument {
   // Keeps the folder in the run's report and tells the front end.
   void TreeWalkerFolderNotListed(TQelTreeWalker& sender, const std::string& path, int errorNumber);
 
-  // The digest a line held before its file could not be read, for a
-  // layout with no error text to write in its place; empty when there was
-  // none (a new file, or one already unread).
+  // What a line held before its file could not be read, or was read and
+  // found to differ from it (a file that may be judged damaged once the
+  // whole list is read): the digest, and the timestamp text that went with
+  // it (empty where none did: a digest given for a file with no line, from
+  // a list of a layout without timestamps). Nothing for any other file
+  // (new, unchanged, or unread already before). Both views are valid until
+  // the next call or change to the list.
+  struct RecordedEntry {
+    std::string_view digest;
+    std::string_view timestamp;
+  };
+  std::optional<RecordedEntry> RecordedEntryOf(std::string_view path) const;
+  // The digest of RecordedEntryOf, for a layout with no error text to
+  // write in its place; empty when there is none.
   std::string_view RecordedDigestOfUnreadFile(std::string_view path) const;
 
   // A GNU or BSD list records no time per line; its "# Recorded" line says
@@ -346,14 +360,16 @@ class DigestDocument {
   // changed without an edit.
   std::optional<DamageFacts> RecordedBeforeAnyModification(const std::string& longPath, int index,
                                                            std::string_view recordedAt) const;
-  // What the line of a file just processed keeps of the digest recorded for
-  // it, for RecordedDigestOfUnreadFile: kNoRecordedDigest once the file was
-  // read, kKeepsRecordedDigest where it keeps what it had, else the place of
-  // the digest stored now. Called before the line is written (`index`: its
-  // line, or -1 for a new one), given to SetRecordedDigestOfLine after.
+  // What the line of a file just processed keeps of what was recorded for
+  // it, for RecordedEntryOf: kNoRecordedDigest once the file was read and
+  // found unchanged, kKeepsRecordedDigest where it keeps what it had, else
+  // the place of the entry stored now. Called before the line is written
+  // (`index`: its line, or -1 for a new one), given to
+  // SetRecordedDigestOfLine after.
   static constexpr std::uint32_t kNoRecordedDigest = 0;
   static constexpr std::uint32_t kKeepsRecordedDigest = UINT32_MAX;
-  std::uint32_t NoteRecordedDigest(bool digested, int index, std::string_view expectedDigest);
+  std::uint32_t NoteRecordedDigest(bool digested, bool differs, int index, std::string_view expectedDigest,
+                                   std::string_view recordedAt);
   void SetRecordedDigestOfLine(int index, std::uint32_t recorded);
   void NoteFileDone();
   void ReplaceLine(int index, std::string_view text);
@@ -407,12 +423,14 @@ class DigestDocument {
   bool walkInLongForm_ = false;
   FolderLookAhead* folderAhead_ = nullptr;  // the innermost walk's, while it walks
   std::string fileLeftOutOfWalks_;
-  // For each line now holding the error text that had a digest before: the
-  // place of that digest in recordedDigests_ + 1; 0 for every other line.
-  // Kept beside the lines, in step with them, and empty while no line has
-  // one: a list of missing files keeps each path once, in its line.
+  // For each line now holding the error text or a digest that differs from
+  // the one recorded before: the place of what was recorded in
+  // recordedEntries_ + 1; 0 for every other line. Kept beside the lines, in
+  // step with them, and empty while no line has one: a list of missing
+  // files keeps each path once, in its line.
   std::vector<std::uint32_t> recordedOfLine_;
-  std::string recordedDigests_;  // each digest text after its length in one byte
+  std::unique_ptr<RecordedEntries> recordedEntries_;
+  mutable std::string recordedDigestShown_;  // the digest RecordedEntryOf gave last
   std::unique_ptr<WritersLock> writersLock_;  // with lockedList_, while LockListForUpdate holds it
   std::string lockedList_;
   std::string heldLockFile_;
