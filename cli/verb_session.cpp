@@ -104,9 +104,7 @@ void KeepRecordedLinesOfUnreadFiles(DigestDocument& doc, const CheckReport& repo
 
 void LeaveRecordedLine(DigestDocument& doc, std::time_t started, bool everyDigestTaken) {
   if (doc.CurrentListLayout() == ListLayout::Provendex || !everyDigestTaken) return;
-  for (int index = doc.Count() - 1; index >= 0; --index) {
-    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) doc.DeleteLine(index);
-  }
+  DropRecordedLines(doc);
   doc.AppendCommentLine(RecordedLine(started, PROVENDEX_RECORD_VERSION));
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "packed_count.h"
 #include "packed_hex.h"
 #include "provendex/line_layout.h"
 #include "provendex/timestamp.h"
@@ -16,7 +17,7 @@ namespace {
 //   kept as it is:  form, length, text
 //   taken apart:    form, [digest], timestamp number, folder number,
 //                   name length, name
-// Numbers and lengths are written 7 bits to a byte, low bits first.
+// Numbers and lengths as packed_count.h writes them.
 constexpr unsigned char kKeptAsIs = 0x00;
 constexpr unsigned char kTakenApart = 0x80;
 constexpr unsigned char kChanged = 0x40;
@@ -26,8 +27,8 @@ constexpr unsigned char kWidthMask = 0x7;
 
 enum class DigestForm : unsigned char { LowerHex, UpperHex, ErrorText, AsIs };
 
-// The widths of a digest field, one per kind; the form holds the place.
-constexpr std::size_t kWidths[] = {kDigestTextWidth, 40, 56, 64, 96, 128};
+// The form holds the place of the digest field's width in kDigestFieldWidths.
+static_assert(std::size(kDigestFieldWidths) <= kWidthMask + 1);
 
 // Columns after the digest field, 0-based from its end.
 constexpr std::size_t kTimestampOffset = kTimestampColumn - 1 - kDigestTextWidth;
@@ -36,31 +37,11 @@ constexpr std::size_t kPathOffset = kPathColumn - 1 - kDigestTextWidth;
 constexpr std::string_view kSeparator = " : ";
 static_assert(kSeparatorOffset + kSeparator.size() == kPathOffset);
 
-// The most bytes PutCount writes.
-constexpr std::size_t kLongestCount = (sizeof(std::size_t) * 8 + 6) / 7;
-
-void PutCount(char*& out, std::size_t value) {
-  while (value >= 0x80) {
-    *out++ = static_cast<char>(0x80 | (value & 0x7F));
-    value >>= 7;
-  }
-  *out++ = static_cast<char>(value);
-}
-
-std::size_t GetCount(const char*& at) {
-  std::size_t value = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(*at++);
-    value |= static_cast<std::size_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) return value;
-  }
-}
-
 // The width of the digest field when `line` has the columns of a digest
-// line, as the place of that width in kWidths.
+// line, as the place of that width in kDigestFieldWidths.
 std::optional<std::size_t> DigestFieldPlace(std::string_view line) {
-  for (std::size_t place = 0; place < std::size(kWidths); ++place) {
-    const std::size_t width = kWidths[place];
+  for (std::size_t place = 0; place < std::size(kDigestFieldWidths); ++place) {
+    const std::size_t width = kDigestFieldWidths[place];
     if (line.size() < width + kPathOffset) continue;
     const char marker = line[width + 1];
     if (line[width] == ' ' && (marker == kUnchangedMarker || marker == kChangedMarker) && line[width + 2] == ' ' &&
@@ -85,7 +66,7 @@ void KeepAsIs(std::string_view line, std::string& record) {
 void EncodeLine(std::string_view line, LineTables& tables, std::string& record) {
   const std::optional<std::size_t> place = DigestFieldPlace(line);
   if (!place) return KeepAsIs(line, record);
-  const std::size_t width = kWidths[*place];
+  const std::size_t width = kDigestFieldWidths[*place];
   const std::string_view digest = line.substr(0, width);
   const std::string_view path = line.substr(width + kPathOffset);
   const std::size_t slash = path.rfind('/');
@@ -132,7 +113,7 @@ std::size_t RecordSize(const char* record) {
     const std::size_t length = GetCount(at);
     return static_cast<std::size_t>(at - record) + length;
   }
-  const std::size_t width = kWidths[form & kWidthMask];
+  const std::size_t width = kDigestFieldWidths[form & kWidthMask];
   switch (static_cast<DigestForm>((form & kDigestMask) >> kDigestShift)) {
     case DigestForm::LowerHex:
     case DigestForm::UpperHex: at += width / 2; break;
@@ -152,7 +133,7 @@ std::string_view DecodeLine(const char* record, const LineTables& tables, std::s
     const std::size_t length = GetCount(at);
     return {at, length};
   }
-  const std::size_t width = kWidths[form & kWidthMask];
+  const std::size_t width = kDigestFieldWidths[form & kWidthMask];
   const auto digestForm = static_cast<DigestForm>((form & kDigestMask) >> kDigestShift);
   const char* const digest = at;
   if (digestForm == DigestForm::LowerHex || digestForm == DigestForm::UpperHex) {

@@ -238,27 +238,6 @@ class ListLines {
   bool ended_ = false;
 };
 
-// A "# Recorded" line says that every entry of its list had its digest taken
-// no earlier than its moment, and a check calls a change made before that
-// moment damage. Lists read into one document keep that promise together
-// only when each of them made it: the entries of a list without the line,
-// or lines already in the window, may be older than another list's moment,
-// and an edit of theirs would be called damage once the lists are saved as
-// one. So unless both sides had the line (or the list brought no entry),
-// the lines go, and the lists put together only ever say changed.
-bool HoldsRecordedLine(const DigestDocument& doc) {
-  for (int index = 0; index < doc.Count(); ++index) {
-    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) return true;
-  }
-  return false;
-}
-
-void DropRecordedLines(DigestDocument& doc) {
-  for (int index = doc.Count() - 1; index >= 0; --index) {
-    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) doc.DeleteLine(index);
-  }
-}
-
 // The steps both readers share. Everything the read needs (the file, the
 // line, the list file's folder and drive) is local, so a second read started
 // from a pending message leaves this one alone.
@@ -307,6 +286,15 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   const std::uint64_t changedBefore = doc.Report().changedLines;
   const std::uint64_t errorsBefore = doc.Report().errorLines;
 
+  // A "# Recorded" line says that every entry of its list had its digest
+  // taken no earlier than its moment, and a check calls a change made before
+  // that moment damage. Lists read into one document keep that promise
+  // together only when each of them made it: the entries of a list without
+  // the line, or lines already in the window, may be older than another
+  // list's moment, and an edit of theirs would be called damage once the
+  // lists are saved as one. So unless both sides had the line (or the list
+  // brought no entry), the lines go, and the lists put together only ever
+  // say changed.
   const bool joinsOtherLines = doc.HoldsDigestLines();
   const bool othersRecorded = joinsOtherLines && HoldsRecordedLine(doc);
 

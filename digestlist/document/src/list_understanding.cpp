@@ -1,11 +1,27 @@
 #include "provendex/list_understanding.h"
 
+#include "provendex/damage_judgement.h"
+#include "provendex/line_layout.h"
+
 namespace provendex {
 
 bool DigestKindInDoubt(ListLayout layout, DigestKind kind, std::string_view listPath, std::uint64_t digested,
                        std::uint64_t mismatched) {
   return layout == ListLayout::Gnu && kind == DigestKind::Sha512 && DigestKindNamedBy(listPath) != DigestKind::Sha512 &&
          digested > 0 && mismatched == digested;
+}
+
+bool HoldsRecordedLine(const DigestDocument& doc) {
+  for (int index = 0; index < doc.Count(); ++index) {
+    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) return true;
+  }
+  return false;
+}
+
+void DropRecordedLines(DigestDocument& doc) {
+  for (int index = doc.Count() - 1; index >= 0; --index) {
+    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) doc.DeleteLine(index);
+  }
 }
 
 ListUnderstanding UnderstandingOf(DigestDocument& doc) {

@@ -2,26 +2,16 @@
 
 #include <cstring>
 
+#include "packed_count.h"
 #include "packed_hex.h"
 
 namespace provendex {
 namespace {
 
 // Each entry: the form of its digest (a HexCase), the digest's length in
-// characters, the number of its timestamp 7 bits to a byte (low bits
-// first), then the digest's characters packed or as they are.
+// characters, the number of its timestamp (packed_count.h), then the
+// digest's characters packed or as they are.
 constexpr std::size_t kDigestStart = 2;
-
-const char* AfterTimestampNumber(const char* at, std::uint32_t* number = nullptr) {
-  std::uint32_t value = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(*at++);
-    value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) break;
-  }
-  if (number != nullptr) *number = value;
-  return at;
-}
 
 }  // namespace
 
@@ -29,12 +19,9 @@ std::optional<std::uint32_t> RecordedEntries::Add(std::string_view digest, std::
                                                   std::uint32_t limit) {
   const std::optional<std::uint32_t> timestampNumber = timestamps_.Take(timestamp);
   if (!timestampNumber) return std::nullopt;
-  entry_.resize(kDigestStart + 5 + digest.size());
+  entry_.resize(kDigestStart + kLongestCount + digest.size());
   char* out = entry_.data() + kDigestStart;
-  for (std::uint32_t value = *timestampNumber;; value >>= 7) {
-    *out++ = static_cast<char>(value >= 0x80 ? 0x80 | (value & 0x7F) : value);
-    if (value < 0x80) break;
-  }
+  PutCount(out, *timestampNumber);
   const HexCase letterCase = PackHex(digest, out);
   entry_[0] = static_cast<char>(letterCase);
   entry_[1] = static_cast<char>(digest.size());
@@ -64,7 +51,8 @@ std::string_view RecordedEntries::DigestAt(std::uint32_t place, std::string& scr
   const char* at = EntryAt(place);
   const auto letterCase = static_cast<HexCase>(at[0]);
   const auto length = static_cast<unsigned char>(at[1]);
-  const char* digest = AfterTimestampNumber(at + kDigestStart);
+  const char* digest = at + kDigestStart;
+  GetCount(digest);
   if (letterCase == HexCase::NotHex) return {digest, length};
   scratch.resize(length);
   UnpackHex(digest, length, letterCase, scratch.data());
@@ -72,9 +60,8 @@ std::string_view RecordedEntries::DigestAt(std::uint32_t place, std::string& scr
 }
 
 std::string_view RecordedEntries::TimestampAt(std::uint32_t place) const {
-  std::uint32_t number = 0;
-  AfterTimestampNumber(EntryAt(place) + kDigestStart, &number);
-  return timestamps_.At(number);
+  const char* at = EntryAt(place) + kDigestStart;
+  return timestamps_.At(static_cast<std::uint32_t>(GetCount(at)));
 }
 
 }  // namespace provendex

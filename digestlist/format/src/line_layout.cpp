@@ -14,9 +14,6 @@ std::string_view Columns(std::string_view line, std::size_t firstColumn, std::si
   return line.substr(start, width);
 }
 
-// The widths a digest field can have: the hexadecimal digits of each kind.
-constexpr std::size_t kDigestFieldWidths[] = {kDigestTextWidth, 40, 56, 64, 96, 128};
-
 }  // namespace
 
 std::size_t LineDigestWidth(std::string_view line) {

@@ -36,6 +36,12 @@ struct ListUnderstanding {
 bool DigestKindInDoubt(ListLayout layout, DigestKind kind, std::string_view listPath, std::uint64_t digested,
                        std::uint64_t mismatched);
 
+// Whether `doc` holds a "# Recorded" line of a GNU or BSD list; and the
+// removal of every such line, before a new one is written or when the lines
+// no longer vouch for every entry.
+bool HoldsRecordedLine(const DigestDocument& doc);
+void DropRecordedLines(DigestDocument& doc);
+
 // What reading one list into the fresh document `doc` understood.
 ListUnderstanding UnderstandingOf(DigestDocument& doc);
 

@@ -30,6 +30,9 @@ inline constexpr std::size_t kLongestListLine = 65536;
 // to the field's width. Such lines are never written to a file in this
 // layout. A line tells its own width: the digest field is followed by a
 // blank, a marker and a blank.
+// The widths a digest field can have: the hexadecimal digits of each kind,
+// tried in this order.
+inline constexpr std::size_t kDigestFieldWidths[] = {kDigestTextWidth, 40, 56, 64, 96, 128};
 std::size_t LineDigestWidth(std::string_view line);
 // The 0-based index of the change marker.
 inline std::size_t LineMarkerIndex(std::string_view line) { return LineDigestWidth(line) + 1; }
