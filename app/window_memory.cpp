@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QVariant>
 #include <QWindow>
 
@@ -25,6 +26,12 @@ const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kLastFolderKey = QStringLiteral("dialogs/lastFolder");
 const QString kRecentListsArray = QStringLiteral("recentLists");
 const QString kPathKey = QStringLiteral("path");
+// A window manager may still apply a place it was asked for earlier after
+// the window was found wholly on the screen (seen on a loaded machine): the
+// place is looked at again at these moments after that, and only then
+// left to the person.
+constexpr int kLookAgainAfterMs[] = {250, 1000, 3000};
+
 // How many entries of a stored array are looked at, however large it says
 // it is: enough to skip a few that are no longer usable.
 constexpr int kMaxStoredEntriesRead = 64;
@@ -175,7 +182,8 @@ bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
 // moved (and, on a smaller screen, made smaller) until its whole frame is on
 // the screen it covers most, or the primary one. Until the window manager
 // has framed it the frame is not known, and each move or resize looks
-// again; once it is known and the frame is on the screen, this is done.
+// again; once it is known and the frame is on the screen, it is looked at a
+// few times more (kLookAgainAfterMs) and then left alone.
 void WindowMemory::BringOntoScreen() {
   const QWindow* handle = window_.windowHandle();
   const QMargins frame = handle ? handle->frameMargins() : QMargins();
@@ -193,7 +201,14 @@ void WindowMemory::BringOntoScreen() {
   if (!best) return;
   const QRect room = best->availableGeometry();
   if (room.contains(outer)) {
-    if (!frame.isNull()) placePending_ = false;
+    if (!frame.isNull() && placePending_) {
+      placePending_ = false;
+      for (const int after : kLookAgainAfterMs) {
+        QTimer::singleShot(after, this, [this] {
+          if (window_.isVisible() && !window_.isMinimized() && !window_.isMaximized()) BringOntoScreen();
+        });
+      }
+    }
     return;
   }
   const QSize client(std::min(window_.width(), room.width() - frame.left() - frame.right()),

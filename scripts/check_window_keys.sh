@@ -84,8 +84,13 @@ if wait_for "no Help window" eval 'help=$(window_named "Help for Provendex")'; t
   pids+=($!)
   wait_for "the windows' states were not logged" eval 'grep -q Normal "$work/help-states" && grep -q Normal "$work/main-states"'
   back() { tail -n 2 "$work/$1-states" | grep -q Normal; }
+  # The program brings the windows back at once, maybe before the spy reads
+  # the state it was told of: a minimise shows as a change logged, whatever
+  # state is read for it.
+  states_before=$(wc -l <"$work/help-states")
   xdotool windowminimize "$help"
-  if wait_for "the window manager did not minimise the Help window" grep -q Iconic "$work/help-states" &&
+  if wait_for "the window manager did not minimise the Help window" \
+    eval '[ "$(wc -l <"$work/help-states")" -gt "$states_before" ]' &&
     wait_for "minimised, the Help window and the main window stayed away" \
       eval 'back help && back main && mapped "$help" && mapped "$main"'; then
     echo "ok: a minimised Help window comes back with the main window"
