@@ -187,7 +187,10 @@ printf 'Mixed collection: %d files of 1 KiB to 128 MiB (log-uniform), %d folders
 printf 'Warm: %d rounds; cold: %d rounds; medians. Load average before: %s; after: %s\n' \
   "$rounds" "$cold_rounds" "$load_before" "$load_after"
 printf '%-32s %8s %8s %9s\n' "" "wall s" "cpu s" "MB/s"
-for name in "${warm_names[@]/#/warm }" "${cold_names[@]/#/cold }"; do
+# With no cold rounds, the table and the ratios leave the cold runs out.
+timed_names=("${warm_names[@]/#/warm }")
+((cold_rounds > 0)) && timed_names+=("${cold_names[@]/#/cold }")
+for name in "${timed_names[@]}"; do
   printf '%-32s %8.3f %8.3f %9.0f\n' "$name" "$(med "$name")" "$(medc "$name")" \
     "$(awk -v b="$bytes" -v w="$(med "$name")" 'BEGIN { print b / w / 1e6 }')"
 done
@@ -195,11 +198,17 @@ echo "record / md5sum (find | xargs):    $(ratio "warm provendex-cli record" "wa
 echo "check / md5sum -c:                 $(ratio "warm provendex-cli check" "warm md5sum -c")  (goal 0.15)"
 echo "record / hashdeep -c md5 -j2 -r:   $(ratio "warm provendex-cli record" "warm hashdeep -c md5 -j2 -r")  (goal 0.25)"
 echo "check / hashdeep -c md5 -j2 -r:    $(ratio "warm provendex-cli check" "warm hashdeep -c md5 -j2 -r")  (goal 0.25)"
-echo "cold record / cold cat:            $(ratio "cold provendex-cli record" "cold cat (find | xargs)")  (goal 1.15)"
-echo "cold check / cold cat:             $(ratio "cold provendex-cli check" "cold cat (find | xargs)")  (goal 1.15)"
-echo "the same within each round:        record $(round_ratios "cold provendex-cli record" "cold cat (find | xargs)"), check $(round_ratios "cold provendex-cli check" "cold cat (find | xargs)")"
+if ((cold_rounds > 0)); then
+  echo "cold record / cold cat:            $(ratio "cold provendex-cli record" "cold cat (find | xargs)")  (goal 1.15)"
+  echo "cold check / cold cat:             $(ratio "cold provendex-cli check" "cold cat (find | xargs)")  (goal 1.15)"
+  echo "the same within each round:        record $(round_ratios "cold provendex-cli record" "cold cat (find | xargs)"), check $(round_ratios "cold provendex-cli check" "cold cat (find | xargs)")"
+fi
 if [ -n "$baseline" ]; then
-  echo "record / baseline record:          $(ratio "warm provendex-cli record" "warm baseline record") warm, $(ratio "cold provendex-cli record" "cold baseline record") cold"
-  echo "check / baseline check:            $(ratio "warm provendex-cli check" "warm baseline check") warm, $(ratio "cold provendex-cli check" "cold baseline check") cold"
-  echo "cold, within each round:           record / baseline $(round_ratios "cold provendex-cli record" "cold baseline record"), check / baseline $(round_ratios "cold provendex-cli check" "cold baseline check")"
+  echo "record / baseline record:          $(ratio "warm provendex-cli record" "warm baseline record") warm"
+  echo "check / baseline check:            $(ratio "warm provendex-cli check" "warm baseline check") warm"
+  if ((cold_rounds > 0)); then
+    echo "record / baseline record, cold:    $(ratio "cold provendex-cli record" "cold baseline record")"
+    echo "check / baseline check, cold:      $(ratio "cold provendex-cli check" "cold baseline check")"
+    echo "cold, within each round:           record / baseline $(round_ratios "cold provendex-cli record" "cold baseline record"), check / baseline $(round_ratios "cold provendex-cli check" "cold baseline check")"
+  fi
 fi
