@@ -120,13 +120,17 @@ void DigestDocument::AppendLine(std::string_view text) {
   if (!recordedOfLine_.empty()) recordedOfLine_.push_back(kNoRecordedDigest);
   index_->NoteAppended(index, text);
   commentIndex_->NoteAppended(index, text);
+  if (IsCommentLine(text)) ForgetRecordedLineMoment();
   if (observer_) observer_->LinesInserted();
 }
 
 void DigestDocument::ReplaceLine(int index, std::string_view text) {
   const std::string_view line = Line(index);
   if (IsCommentLine(line) != IsCommentLine(text) || LinePath(line) != LinePath(text)) index_->Invalidate();
-  if ((IsCommentLine(line) || IsCommentLine(text)) && line != text) commentIndex_->Invalidate();
+  if ((IsCommentLine(line) || IsCommentLine(text)) && line != text) {
+    commentIndex_->Invalidate();
+    ForgetRecordedLineMoment();
+  }
   try {
     lines_->Replace(static_cast<std::size_t>(index), text);
   } catch (const std::bad_alloc&) {
@@ -139,6 +143,7 @@ void DigestDocument::ReplaceLine(int index, std::string_view text) {
 void DigestDocument::InvalidateIndexes() {
   index_->Invalidate();
   commentIndex_->Invalidate();
+  ForgetRecordedLineMoment();
 }
 
 void DigestDocument::DeleteLine(int index) {
@@ -201,6 +206,7 @@ void DigestDocument::Clear() {
   selectedCount_ = 0;
   index_->Clear();
   commentIndex_->Clear();
+  ForgetRecordedLineMoment();
   recordedOfLine_.clear();
   recordedOfLine_.shrink_to_fit();
   recordedEntries_->Clear();
@@ -368,14 +374,35 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
 std::optional<DamageFacts> DigestDocument::RecordedBeforeAnyModification(const std::string& longPath, int index,
                                                                          std::string_view recordedAt) const {
   // Only the program's own layout records, on each line, when its digest
-  // was taken; the lines of another layout carry the list file's time.
+  // was taken; the lines of another layout carry the list file's time, and
+  // a line re-processed in such a list was recorded no later than the
+  // list's "# Recorded" line says.
   if (recordedAt.empty()) {
-    if (index == -1 || listLayout_ != ListLayout::Provendex) return std::nullopt;
+    if (index == -1) return std::nullopt;
+    if (listLayout_ != ListLayout::Provendex) {
+      if (!reprocessedLineRecordedAt_) return std::nullopt;
+      return NotModifiedSince(longPath, *reprocessedLineRecordedAt_);
+    }
     recordedAt = LineTimestamp(Line(index));
   }
   const std::optional<std::time_t> moment = options_.timestampFormat.MomentOf(recordedAt);
   if (!moment) return std::nullopt;
   return NotModifiedSince(longPath, *moment);
+}
+
+std::optional<std::time_t> DigestDocument::EarliestRecordedLineMoment() const {
+  if (!recordedLineMoment_) {
+    std::optional<std::time_t> earliest;
+    for (int index = 0; index < Count(); ++index) {
+      const std::string_view line = Line(index);
+      if (!IsCommentLine(line)) continue;
+      if (const auto moment = RecordedLineMoment(line); moment && (!earliest || *moment < *earliest)) {
+        earliest = moment;
+      }
+    }
+    recordedLineMoment_ = earliest;
+  }
+  return *recordedLineMoment_;
 }
 
 void DigestDocument::JudgeDamageSince(std::size_t firstFinding, std::time_t recordedAt) {
@@ -656,6 +683,11 @@ void DigestDocument::ReprocessEntry(int index, bool updateMode) {
   const std::string path(LinePath(Line(index)));
   const std::string recordedDigest(LineDigest(Line(index)));
   SetStatusText("Processing : ", path);
+  struct MomentScope {
+    std::optional<std::time_t>& moment;
+    ~MomentScope() { moment.reset(); }
+  } scope{reprocessedLineRecordedAt_};
+  if (listLayout_ != ListLayout::Provendex) reprocessedLineRecordedAt_ = EarliestRecordedLineMoment();
   ProcessFile(path, recordedDigest, updateMode);
 }
 

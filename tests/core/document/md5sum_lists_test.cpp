@@ -309,6 +309,62 @@ TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndTheRecordedDigestsOfFilesThatCou
   EXPECT_EQ(doc.Report().linesNotStored, 0u);
 }
 
+// Recalculate on a list already in the window judges damage as the check on
+// opening does: an md5sum list's lines have no time of their own, so the
+// earliest "# Recorded" line says when, for every line; without one a
+// change is only ever CHANGED.
+TEST_F(Md5sumListTest, RecalculateTellsDamageInAnMd5sumListByItsRecordedLine) {
+  const std::time_t recordedAt = 1797316148;  // 2026-12-15T06:29:08Z
+  const auto setModified = [this](const std::string& name, std::time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, At(name).c_str(), times, 0), 0);
+  };
+  struct Case {
+    const char* name;
+    std::string head;  // the lines before the entries
+    std::string tail;  // and after them
+    std::uint64_t damaged;
+    std::uint64_t changed;
+  };
+  const std::string recorded = "# Recorded 2026-12-15T06:29:08Z by Provendex 1.0.0\n";
+  const std::string later = "# Recorded 2026-12-20T06:29:08Z by Provendex 1.0.0\n";
+  const std::vector<Case> cases = {
+      {"a Recorded line", recorded, "", 1, 1},
+      {"a Recorded line at the end", "", recorded, 1, 1},
+      {"two Recorded lines: the earliest says when", later, recorded, 1, 1},
+      {"no Recorded line", "", "", 0, 2},
+  };
+  for (const bool selected : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (selected ? ", selected lines" : ", whole list"));
+      Write("lists/rot.jpg", "abd");  // content changed, modified long before
+      setModified("lists/rot.jpg", recordedAt - 86400);
+      Write("lists/edit.jpg", "abe");  // modified after the moment
+      setModified("lists/edit.jpg", recordedAt + 86400);
+      const std::string list =
+          WriteList("lists/x.md5", c.head + kAbcDigest + "  rot.jpg\n" + kAbcDigest + "  edit.jpg\n" + c.tail);
+      DigestDocument doc(front_, Options());
+      ASSERT_TRUE(doc.OpenDigestFileLessProcessing(list));
+      // One command is one piece of work, as the window runs it.
+      DigestDocument::WorkScope work(doc);
+      if (selected) {
+        for (int index = 0; index < doc.Count(); ++index) doc.SetSelected(index, true);
+        commands::RecalculateSelected(doc);
+      } else {
+        commands::Recalculate(doc);
+      }
+      const CheckReport& report = doc.CheckReportOfWork();
+      EXPECT_EQ(report.damaged, c.damaged);
+      EXPECT_EQ(report.changed, c.changed);
+      for (const CheckFinding& finding : report.findings) {
+        if (finding.outcome == CheckOutcome::Damaged) {
+          EXPECT_EQ(finding.path, At("lists/rot.jpg"));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Md5sumListTest, SaveAsWritesTheChosenFileTypeAndKeepsItForTheNewCurrentFile) {
   Write("lists/a", "abc");
   DigestDocument doc(front_, Options());

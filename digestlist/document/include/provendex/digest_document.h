@@ -360,6 +360,12 @@ class DigestDocument {
   // changed without an edit.
   std::optional<DamageFacts> RecordedBeforeAnyModification(const std::string& longPath, int index,
                                                            std::string_view recordedAt) const;
+  // The earliest moment a "# Recorded" comment line names: when every line
+  // of a list in another layout than the program's own, whose lines carry no
+  // time of their own, had its digest taken at the latest. Kept until a
+  // comment line changes.
+  std::optional<std::time_t> EarliestRecordedLineMoment() const;
+  void ForgetRecordedLineMoment() { recordedLineMoment_.reset(); }
   // What the line of a file just processed keeps of what was recorded for
   // it, for RecordedEntryOf: kNoRecordedDigest once the file was read and
   // found unchanged, kKeepsRecordedDigest where it keeps what it had, else
@@ -437,6 +443,10 @@ class DigestDocument {
   std::unique_ptr<ListFileState> listSeen_;  // the list file last read or locked
   std::string saveFailureCause_;
   bool saveFailedForWriteProtection_ = false;
+  mutable std::optional<std::optional<std::time_t>> recordedLineMoment_;  // see EarliestRecordedLineMoment
+  // While ReprocessEntry runs on a list of another layout: the moment its
+  // line was recorded at the latest, from EarliestRecordedLineMoment.
+  std::optional<std::time_t> reprocessedLineRecordedAt_;
   int workDepth_ = 0;
   bool cancelRequested_ = false;
   bool digestAbandoned_ = false;  // the waiting hook stopped a digest for a Cancel
