@@ -24,6 +24,18 @@ void DropRecordedLines(DigestDocument& doc) {
   }
 }
 
+std::optional<std::time_t> EarliestDigestMoment(const DigestDocument& doc) {
+  std::optional<std::time_t> earliest;
+  for (int index = 0; index < doc.Count(); ++index) {
+    const std::string_view line = doc.Line(index);
+    if (IsCommentLine(line)) continue;
+    const std::optional<std::time_t> moment = doc.Settings().timestampFormat.MomentOf(LineTimestamp(line));
+    if (!moment) return std::nullopt;
+    if (!earliest || *moment < *earliest) earliest = moment;
+  }
+  return earliest;
+}
+
 ListUnderstanding UnderstandingOf(DigestDocument& doc) {
   ListUnderstanding understanding;
   understanding.linesNotUnderstood = doc.Report().linesNotUnderstood;

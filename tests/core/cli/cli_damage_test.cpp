@@ -149,6 +149,13 @@ TEST_F(CliDamageTest, ContentChangedWithoutAModificationIsDamaged) {
     EXPECT_EQ(status, c.status) << err;
     EXPECT_EQ(out, std::string(c.word) + " f\n");
     EXPECT_EQ(err, "c/list.md5: " + std::string(c.verdict) + "\n");
+    // Exported to an md5sum list, the program's own list keeps its moment in
+    // a "# Recorded" line: the export's check finds the same.
+    if (c.list != ListKind::Own) continue;
+    ASSERT_EQ(Shell(c.zone, Cli("export c/list.md5 >c/exported.md5"), out, err), 0) << err;
+    EXPECT_EQ(Shell(c.zone, Cli("check --all c/exported.md5"), out, err), c.status) << err;
+    EXPECT_EQ(out, std::string(c.word) + " f\n") << "exported";
+    EXPECT_EQ(err, "c/exported.md5: " + std::string(c.verdict) + "\n") << "exported";
   }
 }
 

@@ -11,6 +11,9 @@
 
 #include "checksum_oracle_fixture.h"
 #include "provendex/check_report.h"
+#include "provendex/damage_judgement.h"
+#include "provendex/timestamp.h"
+#include "text_lines.h"
 
 namespace provendex::testing {
 namespace {
@@ -171,7 +174,11 @@ TEST_F(Md5sumOracleTest, ExportRefusesWhatItCannotDo) {
                                DigestLine(kAbcDigest, ':', kFixedTimestamp, "-dash") + "\r\n");
   const ShellRun partial = InTree(Cli() + " export broken.md5");
   EXPECT_EQ(partial.status, 1);
-  EXPECT_EQ(partial.out, kAbcDigest + "  -dash\n");
+  // The line it wrote, and the "# Recorded" line of the lines' earliest time.
+  const std::vector<std::string> lines = SplitLines(partial.out);
+  ASSERT_EQ(lines.size(), 2u) << partial.out;
+  EXPECT_EQ(lines[0], kAbcDigest + "  -dash");
+  EXPECT_EQ(RecordedLineMoment(lines[1]), TimestampFormat{}.MomentOf(kFixedTimestamp)) << lines[1];
   EXPECT_EQ(ReadBytes(At("err")),
             "provendex-cli: broken.md5: 1 file could not be read and is not in the list\n");
 }

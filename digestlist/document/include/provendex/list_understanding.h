@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,13 @@ bool DigestKindInDoubt(ListLayout layout, DigestKind kind, std::string_view list
 // no longer vouch for every entry.
 bool HoldsRecordedLine(const DigestDocument& doc);
 void DropRecordedLines(DigestDocument& doc);
+
+// The earliest moment a digest line of the program's own layout in `doc`
+// names (each names when its digest was taken): what a "# Recorded" line may
+// say for all of them once they are written in an md5sum layout. None when
+// there is no digest line, or one names no single moment (a timestamp of
+// another locale, or in the hour the clock shows twice).
+std::optional<std::time_t> EarliestDigestMoment(const DigestDocument& doc);
 
 // What reading one list into the fresh document `doc` understood.
 ListUnderstanding UnderstandingOf(DigestDocument& doc);
