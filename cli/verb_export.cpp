@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "cli_front_end.h"
-#include "provendex/damage_judgement.h"
 #include "provendex/digest_document.h"
 #include "provendex/list_layout.h"
 #include "provendex/list_understanding.h"
@@ -51,11 +50,7 @@ int ExportVerb(const std::vector<std::string>& arguments) {
   // An md5sum list has no time on its lines: the earliest of the lines'
   // times goes with them as the "# Recorded" line, so that a check of the
   // export still tells damage from an edit.
-  if (doc.CurrentListLayout() == ListLayout::Provendex) {
-    if (const std::optional<std::time_t> moment = EarliestDigestMoment(doc)) {
-      doc.AppendCommentLine(RecordedLine(*moment, PROVENDEX_RECORD_VERSION));
-    }
-  }
+  if (doc.CurrentListLayout() == ListLayout::Provendex) AppendRecordedLineOfOwnLines(doc, PROVENDEX_RECORD_VERSION);
   // A failed write is said once, with its reason, when the verb ends.
   if (!doc.WriteDigestList(layout, list, list, WriteToStandardOutput)) return kExitFailed;
   const RunReport& report = doc.Report();

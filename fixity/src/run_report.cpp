@@ -38,12 +38,20 @@ std::string PathHash(const std::string& path) {
   return text;
 }
 
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
+// Makes the file at `path` with `bytes`, never over a file of that name;
+// `nameTaken` says whether one was there.
+bool WriteNew(const std::string& path, const std::string& bytes, bool& nameTaken, std::string& error) {
   FileReplacement file(path);
+  file.SetNewFileOnly();
   if (file.Begin() && file.Append(bytes) && file.Commit()) return true;
+  nameTaken = file.NameTaken();
   error = "cannot write report " + path + ": " + file.FailureCause();
   return false;
 }
+
+// How many names a report tries after its first: runs of one list that end
+// within the same second take the next free one.
+constexpr int kMostNamesTried = 1000;
 
 bool MakeFolder(const std::string& folder, std::string& error) {
   std::error_code failure;
@@ -141,17 +149,28 @@ bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint6
                     WrittenReport& written, std::string& error) {
   if (!MakeFolder(folder, error)) return false;
   const std::string base = folder + "/" + ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
-  // A second run of the list within the same second keeps the first one's report.
-  std::string name = base;
-  struct stat info {};
-  for (int n = 2; ::lstat((name + ".json").c_str(), &info) == 0 || ::lstat((name + ".html").c_str(), &info) == 0; ++n) {
-    name = base + "-" + std::to_string(n);
+  // A run of the list that ended within the same second (another one now,
+  // or earlier) keeps its report: a name is taken only by making the file,
+  // so two runs at once never write over each other.
+  for (int n = 1; n <= kMostNamesTried; ++n) {
+    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    bool nameTaken = false;
+    if (!WriteNew(name + ".json", facts.json + "\n", nameTaken, error)) {
+      if (nameTaken) continue;
+      return false;
+    }
+    if (!WriteNew(name + ".html", RunReportHtml(facts), nameTaken, error)) {
+      ::unlink((name + ".json").c_str());  // made just now, by this run
+      if (nameTaken) continue;
+      return false;
+    }
+    written.jsonPath = name + ".json";
+    written.htmlPath = name + ".html";
+    return PruneRunReports(folder, facts.absoluteList, keep, error);
   }
-  written.jsonPath = name + ".json";
-  written.htmlPath = name + ".html";
-  if (!WriteWhole(written.jsonPath, facts.json + "\n", error)) return false;
-  if (!WriteWhole(written.htmlPath, RunReportHtml(facts), error)) return false;
-  return PruneRunReports(folder, facts.absoluteList, keep, error);
+  error = "cannot write report " + base + ".json: every name up to -" + std::to_string(kMostNamesTried) +
+          " is taken";
+  return false;
 }
 
 std::vector<std::string> RunReportsOf(const std::string& folder, const std::string& absoluteList) {

@@ -36,6 +36,14 @@ std::optional<std::time_t> EarliestDigestMoment(const DigestDocument& doc) {
   return earliest;
 }
 
+bool AppendRecordedLineOfOwnLines(DigestDocument& doc, std::string_view version) {
+  if (HoldsRecordedLine(doc)) return false;
+  const std::optional<std::time_t> moment = EarliestDigestMoment(doc);
+  if (!moment) return false;
+  doc.AppendCommentLine(RecordedLine(*moment, version));
+  return true;
+}
+
 ListUnderstanding UnderstandingOf(DigestDocument& doc) {
   ListUnderstanding understanding;
   understanding.linesNotUnderstood = doc.Report().linesNotUnderstood;

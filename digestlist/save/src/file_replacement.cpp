@@ -187,7 +187,13 @@ bool FileReplacement::Begin() {
 
   // Replace what a symbolic link points to, not the link itself.
   struct stat status {};
-  if (::lstat(path_.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+  const bool named = ::lstat(path_.c_str(), &status) == 0;
+  if (named && newFileOnly_) {
+    nameTaken_ = true;
+    failureText_ = "A file of that name exists";
+    return Fail(EEXIST);
+  }
+  if (named && S_ISLNK(status.st_mode)) {
     if (LinkInSharedFolderRefused(path_, status)) {
       failureText_ = path_ + " is a symbolic link that user " + std::to_string(status.st_uid) +
                      " made in a shared folder, and was not followed";
@@ -292,7 +298,10 @@ bool FileReplacement::Commit() {
     return committed_;
   }
   if (!placed) {
-    if (!exists_ && errno == EEXIST) failureText_ = "A file of that name was made meanwhile";
+    if (!exists_ && errno == EEXIST) {
+      failureText_ = "A file of that name was made meanwhile";
+      nameTaken_ = true;
+    }
     return Fail(errno);
   }
   SyncFolderOf(target_);  // the new name is durable only once its folder is synced

@@ -1,8 +1,13 @@
 // The check record appended to a list's bytes and read back as history,
 // and the texts a run's report is shown in: HTML, mail.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "provendex/check_history.h"
 #include "provendex/check_log.h"
@@ -43,6 +48,70 @@ TEST(RunNotification, SaysEachKindOfProblemByItsWord) {
   EXPECT_EQ(NotificationOfRun("photos.md5", report, {"a.jpg"}).summary,
             "photos.md5: 1 changed, 2 damaged, 1,200 missing");
   EXPECT_EQ(NotificationOfRun("photos.md5", CheckReport{}, {}).summary, "photos.md5: all unchanged");
+}
+
+// Runs of one list that end within one second each keep a report of their
+// own, under the next free name; a file that has a report's name already,
+// whoever made it (a link included), is never written over.
+TEST(RunReport, AReportTakesTheNextFreeNameAndLeavesWhatHasTheNameAlone) {
+  namespace fs = std::filesystem;
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> there;  // files that have a name already: "" for base, "-2" ...
+    const char* kind;                // ".json", ".html" or ".json link"
+    std::vector<std::string> written;  // the suffixes of the reports written, in turn
+  };
+  const std::vector<Case> cases = {
+      {"a free folder", {}, ".json", {"", "-2", "-3"}},
+      {"another file has the first name", {""}, ".json", {"-2", "-3", "-4"}},
+      {"only its page has it", {""}, ".html", {"-2", "-3", "-4"}},
+      {"a link has it", {"", "-2"}, ".json link", {"-3", "-4", "-5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char folderName[] = "/tmp/pdx-report-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderName), nullptr);
+    const fs::path folder = folderName;
+    RunFacts facts;
+    facts.absoluteList = "/data/photos.md5";
+    facts.listShown = "photos.md5";
+    facts.ended = 1797316148;  // 2026-12-15T06:29:08Z
+    facts.verdict = "2 files checked: all unchanged";
+    facts.json = "{}";
+    const std::string base = ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
+    const std::string kind = c.kind;
+    const std::string elsewhere = (folder / "elsewhere").string();
+    std::ofstream(elsewhere) << "not a report";
+    for (const std::string& suffix : c.there) {
+      const fs::path at = folder / (base + suffix + (kind == ".html" ? ".html" : ".json"));
+      if (kind == ".json link") {
+        fs::create_symlink(elsewhere, at);
+      } else {
+        std::ofstream(at) << "someone else's";
+      }
+    }
+    for (const std::string& suffix : c.written) {
+      WrittenReport written;
+      std::string error;
+      ASSERT_TRUE(WriteRunReport(folder.string(), facts, 100, written, error)) << error;
+      EXPECT_EQ(written.jsonPath, (folder / (base + suffix + ".json")).string());
+      EXPECT_EQ(written.htmlPath, (folder / (base + suffix + ".html")).string());
+      EXPECT_EQ(read(written.jsonPath), "{}\n");
+      EXPECT_NE(read(written.htmlPath).find("all unchanged"), std::string::npos);
+    }
+    for (const std::string& suffix : c.there) {
+      const fs::path at = folder / (base + suffix + (kind == ".html" ? ".html" : ".json"));
+      EXPECT_EQ(read(at), kind == ".json link" ? "not a report" : "someone else's") << at;
+      // No half of a report is left beside what had the name.
+      EXPECT_FALSE(fs::exists(folder / (base + suffix + (kind == ".html" ? ".json" : ".html")))) << at;
+    }
+    EXPECT_EQ(read(elsewhere), "not a report");
+    fs::remove_all(folder);
+  }
 }
 
 TEST(CheckHistory, RecordsComeBackAsTheyWereWritten) {

@@ -20,6 +20,7 @@
 #include "provendex/commands.h"
 #include "provendex/digest_document.h"
 #include "provendex/file_digest.h"
+#include "provendex/file_replacement.h"
 
 namespace provendex::testing {
 namespace {
@@ -259,6 +260,39 @@ TEST_F(ListFileTest, TheListDigestWorksUnderAUmaskThatForbidsWriting) {
   ASSERT_TRUE(FileDigest(At("expected.md5"), expected));
   EXPECT_EQ(front_.inputValues[0], expected);
   EXPECT_EQ(FolderEntries(root_), std::vector<std::string>{"expected.md5"});
+}
+
+// A file written only as a new file (a run's report) never takes the place
+// of one that has its name: there before it began, or made by another
+// process while it was written; either is told as the name being taken.
+TEST_F(ListFileTest, ANewFileOnlyNeverReplacesAFileOfItsName) {
+  struct Case {
+    const char* name;
+    bool before;  // the other file is there before Begin, else made before Commit
+  };
+  for (const Case& c : {Case{"there before", true}, Case{"made meanwhile", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = At(std::string("report-") + (c.before ? "a" : "b") + ".json");
+    if (c.before) WriteBytes(path, "another run's");
+    FileReplacement file(path);
+    file.SetNewFileOnly();
+    const bool begun = file.Begin();
+    EXPECT_EQ(begun, !c.before);
+    if (begun) {
+      WriteBytes(path, "another run's");
+      EXPECT_TRUE(file.Append("this run's"));
+      EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_TRUE(file.NameTaken());
+    EXPECT_EQ(ReadBytes(path), "another run's");
+  }
+  // With the name free it is made.
+  FileReplacement file(At("report-c.json"));
+  file.SetNewFileOnly();
+  ASSERT_TRUE(file.Begin() && file.Append("this run's") && file.Commit());
+  EXPECT_FALSE(file.NameTaken());
+  EXPECT_EQ(ReadBytes(At("report-c.json")), "this run's");
+  EXPECT_EQ(FolderEntries(root_), (std::vector<std::string>{"report-a.json", "report-b.json", "report-c.json"}));
 }
 
 }  // namespace

@@ -60,6 +60,12 @@ class FileReplacement {
   // system).
   bool FailedForWriteProtection() const;
 
+  // Makes a new file only: a file (or link) already at the path, or one made
+  // there before Commit, is left alone and the write fails with NameTaken.
+  // Call before Begin.
+  void SetNewFileOnly() { newFileOnly_ = true; }
+  // Whether the write failed because something had the name already.
+  bool NameTaken() const { return nameTaken_; }
   // Whether a rewrite in place waits for the readers of the list to finish
   // (it holds the list's own lock while the bytes change); without waiting
   // it is refused while one reads.
@@ -88,6 +94,8 @@ class FileReplacement {
   bool oldContentOnlyInBackup_ = false;
   bool failed_ = false;
   bool committed_ = false;
+  bool newFileOnly_ = false;
+  bool nameTaken_ = false;
 };
 
 }  // namespace provendex
