@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "html_text.h"
 #include "user_folder.h"
@@ -151,8 +153,19 @@ bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint6
   const std::string base = folder + "/" + ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
   // A run of the list that ended within the same second (another one now,
   // or earlier) keeps its report: a name is taken only by making the file,
-  // so two runs at once never write over each other.
-  for (int n = 1; n <= kMostNamesTried; ++n) {
+  // so two runs at once never write over each other. Numbering starts past
+  // the reports of that second still kept, so that a name freed by pruning
+  // is not taken again by a newer run, which pruning would then take for
+  // the oldest.
+  int first = 1;
+  for (const std::string& run : RunReportsOf(folder, facts.absoluteList)) {
+    const std::string name = folder + "/" + run;
+    if (name == base) first = std::max(first, 2);
+    if (name.size() > base.size() + 1 && name.starts_with(base + "-")) {
+      first = std::max(first, std::atoi(name.c_str() + base.size() + 1) + 1);
+    }
+  }
+  for (int n = first; n < first + kMostNamesTried; ++n) {
     const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
     bool nameTaken = false;
     if (!WriteNew(name + ".json", facts.json + "\n", nameTaken, error)) {
@@ -168,7 +181,7 @@ bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint6
     written.htmlPath = name + ".html";
     return PruneRunReports(folder, facts.absoluteList, keep, error);
   }
-  error = "cannot write report " + base + ".json: every name up to -" + std::to_string(kMostNamesTried) +
+  error = "cannot write report " + base + ".json: every name up to -" + std::to_string(first + kMostNamesTried - 1) +
           " is taken";
   return false;
 }
@@ -186,7 +199,22 @@ std::vector<std::string> RunReportsOf(const std::string& folder, const std::stri
       }
     }
   }
-  return {runs.begin(), runs.end()};
+  // By time, then by the number a later run of the same second took: as
+  // text, "-10" would come before "-2".
+  const auto order = [&prefix](const std::string& run) {
+    std::string_view time(run);
+    time.remove_prefix(prefix.size());
+    unsigned long number = 1;
+    if (const std::size_t dash = time.find('-'); dash != std::string_view::npos) {
+      number = std::strtoul(std::string(time.substr(dash + 1)).c_str(), nullptr, 10);
+      time = time.substr(0, dash);
+    }
+    return std::pair(time, number);
+  };
+  std::vector<std::string> sorted(runs.begin(), runs.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const std::string& a, const std::string& b) { return order(a) < order(b); });
+  return sorted;
 }
 
 }  // namespace provendex

@@ -114,6 +114,29 @@ TEST(RunReport, AReportTakesTheNextFreeNameAndLeavesWhatHasTheNameAlone) {
   }
 }
 
+// More than nine runs in one second: their reports come oldest first by
+// number, not as text ("-10" after "-9"), so the oldest are the ones pruned.
+TEST(RunReport, ReportsOfOneSecondAreOldestFirstPastNine) {
+  namespace fs = std::filesystem;
+  char folderName[] = "/tmp/pdx-report-XXXXXX";
+  ASSERT_NE(::mkdtemp(folderName), nullptr);
+  RunFacts facts;
+  facts.absoluteList = "/data/photos.md5";
+  facts.listShown = "photos.md5";
+  facts.ended = 1797316148;
+  facts.json = "{}";
+  const std::string base = ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
+  for (int run = 1; run <= 12; ++run) {
+    WrittenReport written;
+    std::string error;
+    ASSERT_TRUE(WriteRunReport(folderName, facts, /*keep=*/10, written, error)) << error;
+  }
+  std::vector<std::string> expected;
+  for (int run = 3; run <= 12; ++run) expected.push_back(base + "-" + std::to_string(run));
+  EXPECT_EQ(RunReportsOf(folderName, facts.absoluteList), expected);
+  fs::remove_all(folderName);
+}
+
 TEST(CheckHistory, RecordsComeBackAsTheyWereWritten) {
   CheckReport report;
   report.unchanged = 9998;
