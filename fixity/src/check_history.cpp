@@ -58,24 +58,18 @@ std::vector<CheckRecord> CheckRecordsIn(std::string_view listBytes) {
 
 void FindRunReports(std::vector<CheckRecord>& records, const std::string& reportFolder,
                     const std::string& absoluteList) {
-  // The reports of one second, "NAME-TIME", "NAME-TIME-2", ..., in the order written.
-  const std::string prefix = ReportNamePrefix(absoluteList);
+  // The reports of one second, "NAME-TIME", "NAME-TIME-2", ..., in the order
+  // written: RunReportsOf gives them by time, then by turn.
   std::map<std::string, std::vector<std::pair<unsigned long, std::string>>> runsOfSecond;
   for (const std::string& run : RunReportsOf(reportFolder, absoluteList)) {
-    std::string time = run.substr(prefix.size());
-    unsigned long order = 1;
-    if (const std::size_t dash = time.find('-'); dash != std::string::npos) {
-      order = std::strtoul(time.c_str() + dash + 1, nullptr, 10);
-      time.erase(dash);
-    }
-    runsOfSecond[time].emplace_back(order, run);
+    RunReportName name = ParseRunReportName(run, absoluteList);
+    runsOfSecond[std::move(name.time)].emplace_back(name.turn, run);
   }
   std::map<std::string, std::vector<CheckRecord*>> recordsOfSecond;
   for (CheckRecord& record : records) recordsOfSecond[CompactTime(record.when)].push_back(&record);
   // Old reports are removed oldest first, so those of a second that remain
   // belong to its last records.
   for (auto& [time, runs] : runsOfSecond) {
-    std::sort(runs.begin(), runs.end());
     const auto found = recordsOfSecond.find(time);
     if (found == recordsOfSecond.end()) continue;
     std::vector<CheckRecord*>& ofSecond = found->second;

@@ -53,7 +53,7 @@ bool WriteNew(const std::string& path, const std::string& bytes, bool& nameTaken
 
 // How many names a report tries after its first: runs of one list that end
 // within the same second take the next free one.
-constexpr int kMostNamesTried = 1000;
+constexpr unsigned long kMostNamesTried = 1000;
 
 bool MakeFolder(const std::string& folder, std::string& error) {
   std::error_code failure;
@@ -150,22 +150,20 @@ std::string RunReportHtml(const RunFacts& facts) {
 bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint64_t keep,
                     WrittenReport& written, std::string& error) {
   if (!MakeFolder(folder, error)) return false;
-  const std::string base = folder + "/" + ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
+  const std::string time = CompactTime(UtcText(facts.ended));
+  const std::string base = folder + "/" + ReportNamePrefix(facts.absoluteList) + time;
   // A run of the list that ended within the same second (another one now,
   // or earlier) keeps its report: a name is taken only by making the file,
   // so two runs at once never write over each other. Numbering starts past
   // the reports of that second still kept, so that a name freed by pruning
   // is not taken again by a newer run, which pruning would then take for
   // the oldest.
-  int first = 1;
+  unsigned long first = 1;
   for (const std::string& run : RunReportsOf(folder, facts.absoluteList)) {
-    const std::string name = folder + "/" + run;
-    if (name == base) first = std::max(first, 2);
-    if (name.size() > base.size() + 1 && name.starts_with(base + "-")) {
-      first = std::max(first, std::atoi(name.c_str() + base.size() + 1) + 1);
-    }
+    const RunReportName name = ParseRunReportName(run, facts.absoluteList);
+    if (name.time == time) first = std::max(first, name.turn + 1);
   }
-  for (int n = first; n < first + kMostNamesTried; ++n) {
+  for (unsigned long n = first; n < first + kMostNamesTried; ++n) {
     const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
     bool nameTaken = false;
     if (!WriteNew(name + ".json", facts.json + "\n", nameTaken, error)) {
@@ -186,6 +184,16 @@ bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint6
   return false;
 }
 
+RunReportName ParseRunReportName(const std::string& run, const std::string& absoluteList) {
+  RunReportName name;
+  name.time = run.substr(std::min(run.size(), ReportNamePrefix(absoluteList).size()));
+  if (const std::size_t dash = name.time.find('-'); dash != std::string::npos) {
+    name.turn = std::strtoul(name.time.c_str() + dash + 1, nullptr, 10);
+    name.time.erase(dash);
+  }
+  return name;
+}
+
 std::vector<std::string> RunReportsOf(const std::string& folder, const std::string& absoluteList) {
   const std::string prefix = ReportNamePrefix(absoluteList);
   std::set<std::string> runs;
@@ -199,17 +207,10 @@ std::vector<std::string> RunReportsOf(const std::string& folder, const std::stri
       }
     }
   }
-  // By time, then by the number a later run of the same second took: as
-  // text, "-10" would come before "-2".
-  const auto order = [&prefix](const std::string& run) {
-    std::string_view time(run);
-    time.remove_prefix(prefix.size());
-    unsigned long number = 1;
-    if (const std::size_t dash = time.find('-'); dash != std::string_view::npos) {
-      number = std::strtoul(std::string(time.substr(dash + 1)).c_str(), nullptr, 10);
-      time = time.substr(0, dash);
-    }
-    return std::pair(time, number);
+  // By time, then by turn: as text, "-10" would come before "-2".
+  const auto order = [&absoluteList](const std::string& run) {
+    RunReportName name = ParseRunReportName(run, absoluteList);
+    return std::pair(std::move(name.time), name.turn);
   };
   std::vector<std::string> sorted(runs.begin(), runs.end());
   std::stable_sort(sorted.begin(), sorted.end(),

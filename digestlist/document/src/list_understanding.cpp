@@ -11,12 +11,7 @@ bool DigestKindInDoubt(ListLayout layout, DigestKind kind, std::string_view list
          digested > 0 && mismatched == digested;
 }
 
-bool HoldsRecordedLine(const DigestDocument& doc) {
-  for (int index = 0; index < doc.Count(); ++index) {
-    if (IsCommentLine(doc.Line(index)) && RecordedLineMoment(doc.Line(index))) return true;
-  }
-  return false;
-}
+bool HoldsRecordedLine(const DigestDocument& doc) { return doc.EarliestRecordedLineMoment().has_value(); }
 
 void DropRecordedLines(DigestDocument& doc) {
   for (int index = doc.Count() - 1; index >= 0; --index) {
@@ -36,12 +31,11 @@ std::optional<std::time_t> EarliestDigestMoment(const DigestDocument& doc) {
   return earliest;
 }
 
-bool AppendRecordedLineOfOwnLines(DigestDocument& doc, std::string_view version) {
-  if (HoldsRecordedLine(doc)) return false;
-  const std::optional<std::time_t> moment = EarliestDigestMoment(doc);
-  if (!moment) return false;
-  doc.AppendCommentLine(RecordedLine(*moment, version));
-  return true;
+void AppendRecordedLineOfOwnLines(DigestDocument& doc, std::string_view version) {
+  if (HoldsRecordedLine(doc)) return;
+  if (const std::optional<std::time_t> moment = EarliestDigestMoment(doc)) {
+    doc.AppendCommentLine(RecordedLine(*moment, version));
+  }
 }
 
 ListUnderstanding UnderstandingOf(DigestDocument& doc) {

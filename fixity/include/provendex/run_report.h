@@ -64,8 +64,17 @@ std::string RunReportHtml(const RunFacts& facts);
 bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint64_t keep,
                     WrittenReport& written, std::string& error);
 
+// What the name of a report of the list at `absoluteList` (without .json
+// or .html) says: the second its run ended in, "20261217T022000Z", and its
+// turn among the runs of that second (1, then 2 for "...Z-2" and so on).
+struct RunReportName {
+  std::string time;
+  unsigned long turn = 1;
+};
+RunReportName ParseRunReportName(const std::string& run, const std::string& absoluteList);
+
 // The names (without .json or .html) of the list's reports in `folder`,
-// oldest first.
+// oldest first: by time, then by turn.
 std::vector<std::string> RunReportsOf(const std::string& folder, const std::string& absoluteList);
 
 }  // namespace provendex

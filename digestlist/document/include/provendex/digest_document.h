@@ -177,6 +177,11 @@ class DigestDocument {
   // made current, or the one Save As chose. With no current file (at start,
   // after Close) it is the program's own.
   ListLayout CurrentListLayout() const { return listLayout_; }
+  // The earliest moment a "# Recorded" comment line names: when every line
+  // of a list in another layout than the program's own, whose lines carry no
+  // time of their own, had its digest taken at the latest. None without such
+  // a line. Kept until a comment line changes.
+  std::optional<std::time_t> EarliestRecordedLineMoment() const;
   void SetListLayout(ListLayout layout) { listLayout_ = layout; }
   // The kind of digest the lines hold and new lines get: that of the list
   // file read into a document that held no digest line, or the one set. MD5
@@ -360,11 +365,6 @@ class DigestDocument {
   // changed without an edit.
   std::optional<DamageFacts> RecordedBeforeAnyModification(const std::string& longPath, int index,
                                                            std::string_view recordedAt) const;
-  // The earliest moment a "# Recorded" comment line names: when every line
-  // of a list in another layout than the program's own, whose lines carry no
-  // time of their own, had its digest taken at the latest. Kept until a
-  // comment line changes.
-  std::optional<std::time_t> EarliestRecordedLineMoment() const;
   void ForgetRecordedLineMoment() { recordedLineMoment_.reset(); }
   // What the line of a file just processed keeps of what was recorded for
   // it, for RecordedEntryOf: kNoRecordedDigest once the file was read and

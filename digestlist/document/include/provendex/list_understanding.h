@@ -52,10 +52,10 @@ void DropRecordedLines(DigestDocument& doc);
 std::optional<std::time_t> EarliestDigestMoment(const DigestDocument& doc);
 
 // Before a list of the program's own layout is exported in an md5sum
-// layout, which has no time on its lines: appends the "# Recorded" line of their earliest
-// moment (written by `version`), unless `doc` holds such a line already or
-// no moment can be told. Whether it appended one, as the last line.
-bool AppendRecordedLineOfOwnLines(DigestDocument& doc, std::string_view version);
+// layout, which has no time on its lines: appends the "# Recorded" line of
+// their earliest moment (written by `version`), unless `doc` holds such a
+// line already or no moment can be told.
+void AppendRecordedLineOfOwnLines(DigestDocument& doc, std::string_view version);
 
 // What reading one list into the fresh document `doc` understood.
 ListUnderstanding UnderstandingOf(DigestDocument& doc);
