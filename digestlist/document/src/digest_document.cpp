@@ -374,9 +374,9 @@ void DigestDocument::ProcessLongFile(const std::string& longPath, std::string_vi
 std::optional<DamageFacts> DigestDocument::RecordedBeforeAnyModification(const std::string& longPath, int index,
                                                                          std::string_view recordedAt) const {
   // Only the program's own layout records, on each line, when its digest
-  // was taken; the lines of another layout carry the list file's time, and
-  // a line re-processed in such a list was recorded no later than the
-  // list's "# Recorded" line says.
+  // was taken; the lines of another layout carry the list file's time or
+  // its "# Recorded" moment, and a line re-processed in such a list was
+  // recorded no later than the list's "# Recorded" line says.
   if (recordedAt.empty()) {
     if (index == -1) return std::nullopt;
     if (listLayout_ != ListLayout::Provendex) {
@@ -642,15 +642,16 @@ void DigestDocument::AnnounceLongPaths(std::vector<std::string> paths) {
   if (provider_->WantsLookAhead() && !paths.empty()) provider_->Expect(std::move(paths));
 }
 
-void DigestDocument::StoreEntry(const std::string& path, std::string_view timestampText,
-                                std::string_view digestText) {
+int DigestDocument::StoreEntry(const std::string& path, std::string_view timestampText,
+                               std::string_view digestText) {
   const int index = FindEntry(path);
   BuildDigestLine(digestText, kUnchangedMarker, timestampText, path, lineBeingWritten_);
   if (index == -1) {
     AppendLine(lineBeingWritten_);
-  } else {
-    ReplaceLine(index, lineBeingWritten_);
+    return Count() - 1;
   }
+  ReplaceLine(index, lineBeingWritten_);
+  return index;
 }
 
 void DigestDocument::AddCommentLine(const std::string& text) {

@@ -33,13 +33,34 @@ namespace {
 
 enum class Reading { ProcessEveryFile, LoadRecordedLines };
 
-// A GNU or BSD layout records no time: its files are shown with the time
-// the list file was last written.
+std::string LocalTimestamp(const DigestDocument& doc, std::time_t moment) {
+  std::tm local{};
+  ::localtime_r(&moment, &local);
+  return doc.Settings().timestampFormat.Format(local);
+}
+
+// A GNU or BSD layout records no time: without a "# Recorded" line, its
+// files are shown with the time the list file was last written.
 std::string ListFileTimestamp(const DigestDocument& doc, int fd) {
   struct stat info {};
-  std::tm local{};
-  if (::fstat(fd, &info) == 0) ::localtime_r(&info.st_mtime, &local);
-  return doc.Settings().timestampFormat.Format(local);
+  if (::fstat(fd, &info) != 0) info.st_mtime = 0;
+  return LocalTimestamp(doc, info.st_mtime);
+}
+
+// The entries of a GNU or BSD list loaded without processing take the moment
+// of its earliest "# Recorded" line, which wherever it stands says that
+// their digests were taken no earlier. The list file's time says only that
+// they were taken no later: a list that gained check records since was
+// written after a file edited in between, and saved in the program's own
+// layout such a line would call that edit damage.
+void StampWithRecordedMoment(DigestDocument& doc, const std::vector<int>& storedLines, std::time_t recordedAt) {
+  const std::string timestamp = LocalTimestamp(doc, recordedAt);
+  for (const int index : storedLines) {
+    const std::string_view line = doc.Line(index);
+    const std::string path(LinePath(line));
+    const std::string digest(LineDigest(line));
+    doc.StoreEntry(path, timestamp, digest);
+  }
 }
 
 // A comment of a GNU or BSD list, without the carriage return of a CR LF
@@ -315,6 +336,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   // entries, wherever it stands: they are judged once the list is read.
   const std::size_t firstFinding = doc.CheckReportOfWork().findings.size();
   std::optional<std::time_t> recordedAt;
+  std::vector<int> loadedForeignLines;  // restamped once the list's "# Recorded" moment is known
   while (!doc.CancelRequested()) {
     const ReadListLine* next = lines.Next();
     if (next == nullptr) break;
@@ -347,9 +369,10 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
       if (reading == Reading::ProcessEveryFile) {
         doc.ProcessFile(item.fullPath, own ? LineDigest(line) : std::string_view(item.entry.digest), updateMode,
                         own ? LineTimestamp(line) : std::string_view());
+      } else if (own) {
+        doc.StoreEntry(item.fullPath, LineTimestamp(line), LineDigest(line));
       } else {
-        doc.StoreEntry(item.fullPath, own ? LineTimestamp(line) : std::string_view(fileTimestamp),
-                       own ? LineDigest(line) : std::string_view(item.entry.digest));
+        loadedForeignLines.push_back(doc.StoreEntry(item.fullPath, fileTimestamp, item.entry.digest));
       }
     }
     // The empty line met at the end of the file, like any line without a
@@ -360,6 +383,7 @@ bool ReadDigestList(DigestDocument& doc, const std::string& listPath, Reading re
   if (reading == Reading::ProcessEveryFile && recordedAt && !doc.CancelRequested()) {
     doc.JudgeDamageSince(firstFinding, *recordedAt);
   }
+  if (recordedAt) StampWithRecordedMoment(doc, loadedForeignLines, *recordedAt);
   if (joinsOtherLines && (recordedAt ? !othersRecorded : othersRecorded && entriesTaken > 0)) DropRecordedLines(doc);
   // A list not read to its end is never written back by a mode or verb:
   // what was not read would be lost from it.

@@ -365,6 +365,71 @@ TEST_F(Md5sumListTest, RecalculateTellsDamageInAnMd5sumListByItsRecordedLine) {
   }
 }
 
+// Loaded without processing, an md5sum list's entries take the moment of its
+// earliest "# Recorded" line, which says their digests were taken no
+// earlier. The list file was written later (check records appended to it):
+// saved in the program's own layout with that time, a file edited in
+// between would be called damaged by the next check.
+TEST_F(Md5sumListTest, ALoadedListSavedInTheOwnLayoutJudgesDamageByItsRecordedMoment) {
+  const std::time_t recordedAt = 1797316148;  // 2026-12-15T06:29:08Z
+  const auto setModified = [](const std::string& path, std::time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const auto timestampOf = [](std::time_t moment) {
+    std::tm local{};
+    ::localtime_r(&moment, &local);
+    return TimestampFormat{}.Format(local);
+  };
+  const std::time_t listWritten = recordedAt + 2 * 86400;
+  struct Case {
+    const char* name;
+    std::string head;  // the lines before the entries
+    std::string tail;  // and after them
+    std::time_t linesTime;
+    CheckOutcome edit;  // what the next check calls the edited file
+  };
+  const std::string recorded = "# Recorded 2026-12-15T06:29:08Z by Provendex 1.0.0\n";
+  const std::string later = "# Recorded 2026-12-20T06:29:08Z by Provendex 1.0.0\n";
+  const std::vector<Case> cases = {
+      {"a Recorded line", recorded, "", recordedAt, CheckOutcome::Changed},
+      {"a Recorded line after the entries", "", recorded, recordedAt, CheckOutcome::Changed},
+      {"two Recorded lines: the earliest says when", later, recorded, recordedAt, CheckOutcome::Changed},
+      // Nothing but the list file says when: its time it is.
+      {"no Recorded line", "", "", listWritten, CheckOutcome::Damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("lists/rot.jpg", "abd");  // content changed, modified before the digests were taken
+    setModified(At("lists/rot.jpg"), recordedAt - 86400);
+    Write("lists/edit.jpg", "abe");  // edited after them, before the list file was last written
+    setModified(At("lists/edit.jpg"), recordedAt + 86400);
+    const std::string list =
+        Write("lists/x.md5", c.head + kAbcDigest + "  rot.jpg\n" + kAbcDigest + "  edit.jpg\n" + c.tail);
+    setModified(list, listWritten);
+
+    DigestDocument loaded(front_, Options());
+    ASSERT_TRUE(loaded.OpenDigestFileLessProcessing(list));
+    for (const std::string& line : Lines(loaded)) {
+      if (!line.starts_with("#")) {
+        EXPECT_EQ(LineTimestamp(line), timestampOf(c.linesTime)) << line;
+      }
+    }
+    front_.filesToSave.push_back(At("lists/own.md5"));
+    front_.saveLayout = ListLayout::Provendex;
+    commands::SaveAs(loaded);
+
+    DigestDocument checked(front_, Options());
+    checked.OpenDigestFile(At("lists/own.md5"), false);
+    std::vector<std::pair<std::string, CheckOutcome>> findings;
+    for (const CheckFinding& finding : checked.CheckReportOfWork().findings) {
+      findings.emplace_back(finding.path, finding.outcome);
+    }
+    EXPECT_EQ(findings, (std::vector<std::pair<std::string, CheckOutcome>>{
+                            {At("lists/rot.jpg"), CheckOutcome::Damaged}, {At("lists/edit.jpg"), c.edit}}));
+  }
+}
+
 TEST_F(Md5sumListTest, SaveAsWritesTheChosenFileTypeAndKeepsItForTheNewCurrentFile) {
   Write("lists/a", "abc");
   DigestDocument doc(front_, Options());

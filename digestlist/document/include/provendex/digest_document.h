@@ -212,8 +212,9 @@ class DigestDocument {
   void ProcessFile(const std::string& path, std::string_view expectedDigest, bool updateMode,
                    std::string_view recordedAt = {});
   int FindEntry(std::string_view path);
-  void StoreEntry(const std::string& path, std::string_view timestampText,
-                  std::string_view digestText);
+  // Returns the index of the line that holds the entry.
+  int StoreEntry(const std::string& path, std::string_view timestampText,
+                 std::string_view digestText);
   void AddCommentLine(const std::string& text);
   // Appends the comment line and selects it, also when an equal one is in
   // the list already: an md5sum list keeps every comment it has.
