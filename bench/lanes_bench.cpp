@@ -42,6 +42,22 @@ void BM_LaneKernel(benchmark::State& state, md5::LaneKernel kernel) {
   state.SetLabel(kernel.name);
 }
 
+// The pass over the first kernel.narrowLanes lanes only, which the engine
+// takes at the ends of large files: its bytes per second over those lanes.
+void BM_NarrowPass(benchmark::State& state, md5::LaneKernel kernel) {
+  const std::vector<unsigned char> buffer = RandomBuffer(kernel.lanes * kBytesPerLane, 7);
+  const unsigned char* data[md5::kMaxLanes];
+  for (std::size_t lane = 0; lane < kernel.lanes; ++lane) data[lane] = buffer.data() + lane * kBytesPerLane;
+  md5::LaneStates states{};
+  for (std::size_t lane = 0; lane < kernel.lanes; ++lane) md5::InitLane(states, lane);
+  for (auto _ : state) {
+    kernel.narrowTransform(states, data, kBytesPerLane / provendex::kMd5BlockSize);
+    benchmark::DoNotOptimize(states);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kernel.narrowLanes * kBytesPerLane));
+  state.SetLabel(std::string(kernel.name) + ", " + std::to_string(kernel.narrowLanes) + " lanes");
+}
+
 void BM_SingleStream(benchmark::State& state) {
   const std::vector<unsigned char> buffer = RandomBuffer(kBytesPerLane, 7);
   provendex::MD5_CTX context;
@@ -93,8 +109,12 @@ BENCHMARK(BM_EngineOnSmallFiles)->Args({5000, 0})->Args({5000, 4096})->Args({200
 
 // Registers one benchmark per kernel this processor runs.
 const bool kRegistered = [] {
-  for (const md5::LaneKernel& kernel : md5::UsableLaneKernels())
+  for (const md5::LaneKernel& kernel : md5::UsableLaneKernels()) {
     benchmark::RegisterBenchmark((std::string("BM_LaneKernel/") + kernel.name).c_str(), BM_LaneKernel, kernel);
+    if (kernel.narrowLanes != 0) {
+      benchmark::RegisterBenchmark((std::string("BM_NarrowPass/") + kernel.name).c_str(), BM_NarrowPass, kernel);
+    }
+  }
   return true;
 }();
 
