@@ -68,7 +68,6 @@ class JobQueue {
     std::uint64_t hashed = 0;
     std::uint64_t read = 0;
     std::uint64_t sizeAtOpen = 0;
-    std::uint64_t advisedTo = 0;
     std::vector<unsigned char> pending;
   };
   // One visit of a worker, under one lock: hands over `finished` results

@@ -19,13 +19,11 @@ namespace {
 
 // From this size on, the worker asks the system for sequential read-ahead, as
 // FileDigest does for every file; for small files the call would cost more
-// than it saves.
+// than it saves. It asks for nothing further ahead (POSIX_FADV_WILLNEED of
+// the next megabytes): that call fills the window before it returns, a few
+// milliseconds in which every lane of the worker waits, and read cold the
+// collection took longer with it than with the system's read-ahead alone.
 constexpr off_t kSequentialAdviceSize = 1 << 20;
-
-// A large file's next bytes are asked for this much at a time, before the
-// lane reads them: read from a disk, each file comes in few large requests
-// rather than the many small ones of reads spread over many files at once.
-constexpr std::uint64_t kReadAheadWindow = std::uint64_t{16} << 20;
 
 // A visit to the queue (its lock, the results handed over, the paths
 // copied) costs about what the kernel takes to hash 256 blocks in an idle
@@ -186,7 +184,6 @@ void LaneWorker::Start(std::size_t number, JobQueue::Job job) {
   lane.hashed = 0;
   lane.read = 0;
   lane.sizeAtOpen = static_cast<std::uint64_t>(size);
-  lane.advisedTo = 0;
   lane.atEnd = false;
   lane.errorNumber = 0;
   md5_detail::InitLane(states_, number);
@@ -216,7 +213,6 @@ void LaneWorker::ShareWork() {
   handed.hashed = lane.hashed;
   handed.read = lane.read;
   handed.sizeAtOpen = lane.sizeAtOpen;
-  handed.advisedTo = lane.advisedTo;
   handed.pending.assign(lane.buffer + lane.begin, lane.buffer + lane.end);
   parked_.push_back({handed, lane.fd});
   // The descriptor stays open, parked; the lane is free.
@@ -274,7 +270,6 @@ void LaneWorker::Adopt(std::size_t number, JobQueue::HandedLane handed, int fd) 
   lane.hashed = handed.hashed;
   lane.read = handed.read;
   lane.sizeAtOpen = handed.sizeAtOpen;
-  lane.advisedTo = handed.advisedTo;
   lane.atEnd = false;
   lane.errorNumber = 0;
   md5_detail::SetLane(states_, number, handed.words);
@@ -300,12 +295,6 @@ void LaneWorker::Refill(Lane& lane) {
     const auto got = static_cast<std::size_t>(result);
     lane.end += got;
     lane.read += got;
-    if (lane.sizeAtOpen > static_cast<std::uint64_t>(kSequentialAdviceSize) &&
-        lane.read + kReadAheadWindow / 2 > lane.advisedTo && lane.advisedTo < lane.sizeAtOpen) {
-      ::posix_fadvise(lane.fd, static_cast<off_t>(lane.advisedTo), static_cast<off_t>(kReadAheadWindow),
-                      POSIX_FADV_WILLNEED);
-      lane.advisedTo += kReadAheadWindow;
-    }
     bytesRead_ += got;
     // A read that returns less than asked and reaches the size the file had
     // when it was opened has met the end: the read of nothing that would

@@ -44,7 +44,6 @@ class LaneWorker {
     std::uint64_t hashed = 0;
     std::uint64_t read = 0;       // bytes read so far
     std::uint64_t sizeAtOpen = 0;
-    std::uint64_t advisedTo = 0;  // bytes the system was asked to read ahead
     bool atEnd = false;
     int errorNumber = 0;  // why the file could not be read whole; 0 while it can
 
