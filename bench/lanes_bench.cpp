@@ -28,34 +28,25 @@ std::vector<unsigned char> RandomBuffer(std::size_t size, unsigned seed) {
   return buffer;
 }
 
-void BM_LaneKernel(benchmark::State& state, md5::LaneKernel kernel) {
+// One pass of `transform` hashing `lanes` streams side by side: the full
+// kernel, or its narrow pass over the first kernel.narrowLanes lanes only,
+// which the engine takes at the ends of large files. Bytes per second over
+// those lanes.
+void BM_LanePass(benchmark::State& state, md5::LaneKernel kernel, bool narrow) {
+  const md5::LaneTransform transform = narrow ? kernel.narrowTransform : kernel.transform;
+  const std::size_t lanes = narrow ? kernel.narrowLanes : kernel.lanes;
+  // Every lane of the kernel points at data: a narrow pass reads only its own.
   const std::vector<unsigned char> buffer = RandomBuffer(kernel.lanes * kBytesPerLane, 7);
   const unsigned char* data[md5::kMaxLanes];
   for (std::size_t lane = 0; lane < kernel.lanes; ++lane) data[lane] = buffer.data() + lane * kBytesPerLane;
   md5::LaneStates states{};
   for (std::size_t lane = 0; lane < kernel.lanes; ++lane) md5::InitLane(states, lane);
   for (auto _ : state) {
-    kernel.transform(states, data, kBytesPerLane / provendex::kMd5BlockSize);
+    transform(states, data, kBytesPerLane / provendex::kMd5BlockSize);
     benchmark::DoNotOptimize(states);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
-  state.SetLabel(kernel.name);
-}
-
-// The pass over the first kernel.narrowLanes lanes only, which the engine
-// takes at the ends of large files: its bytes per second over those lanes.
-void BM_NarrowPass(benchmark::State& state, md5::LaneKernel kernel) {
-  const std::vector<unsigned char> buffer = RandomBuffer(kernel.lanes * kBytesPerLane, 7);
-  const unsigned char* data[md5::kMaxLanes];
-  for (std::size_t lane = 0; lane < kernel.lanes; ++lane) data[lane] = buffer.data() + lane * kBytesPerLane;
-  md5::LaneStates states{};
-  for (std::size_t lane = 0; lane < kernel.lanes; ++lane) md5::InitLane(states, lane);
-  for (auto _ : state) {
-    kernel.narrowTransform(states, data, kBytesPerLane / provendex::kMd5BlockSize);
-    benchmark::DoNotOptimize(states);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kernel.narrowLanes * kBytesPerLane));
-  state.SetLabel(std::string(kernel.name) + ", " + std::to_string(kernel.narrowLanes) + " lanes");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * lanes * kBytesPerLane));
+  state.SetLabel(std::string(kernel.name) + (narrow ? ", " + std::to_string(lanes) + " lanes" : ""));
 }
 
 void BM_SingleStream(benchmark::State& state) {
@@ -107,12 +98,13 @@ void BM_EngineOnSmallFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineOnSmallFiles)->Args({5000, 0})->Args({5000, 4096})->Args({2000, 65536})->UseRealTime();
 
-// Registers one benchmark per kernel this processor runs.
+// Registers one benchmark per kernel this processor runs, and one for its
+// narrow pass where it has one.
 const bool kRegistered = [] {
   for (const md5::LaneKernel& kernel : md5::UsableLaneKernels()) {
-    benchmark::RegisterBenchmark((std::string("BM_LaneKernel/") + kernel.name).c_str(), BM_LaneKernel, kernel);
+    benchmark::RegisterBenchmark((std::string("BM_LaneKernel/") + kernel.name).c_str(), BM_LanePass, kernel, false);
     if (kernel.narrowLanes != 0) {
-      benchmark::RegisterBenchmark((std::string("BM_NarrowPass/") + kernel.name).c_str(), BM_NarrowPass, kernel);
+      benchmark::RegisterBenchmark((std::string("BM_NarrowPass/") + kernel.name).c_str(), BM_LanePass, kernel, true);
     }
   }
   return true;
