@@ -7,7 +7,7 @@
 // gives for the file as it was when it was read. Only MD5 has lane kernels;
 // for any other kind each worker reads one file at a time through libcrypto,
 // so files are still digested on every core. Memory for file data is fixed: lanes x chunkSize per worker (32 x
-// 64 KiB = 2 MiB with AVX-512), whatever the sizes and the number of the files; the queue
+// 128 KiB = 4 MiB with AVX-512), whatever the sizes and the number of the files; the queue
 // holds one path per file pushed and not yet taken.
 #pragma once
 
@@ -60,13 +60,15 @@ class ParallelDigest {
     // left 18 % of the processor time in single-lane hashing, these 9 %.
     std::size_t filesAhead = 32768;
     std::uint64_t bytesAhead = std::uint64_t{1} << 30;
-    // Bytes read per lane at a time. The lanes' buffers together stay about
-    // the size of a core's second-level cache (16 lanes: 1 MiB), so that the
+    // Bytes read per lane at a time. The lanes' buffers together stay within
+    // a few times a core's second-level cache (16 lanes: 2 MiB), so that the
     // data the system copies in is still near when the lanes hash it, while
     // a large file takes few reads: on a machine where a system call costs
     // some microseconds, 64 KiB took 12 % less processor time than 16 KiB
-    // over a mixed collection of 1.6 GB, and 128 KiB no less.
-    std::size_t chunkSize = 64 * 1024;
+    // over a mixed collection of 1.6 GB, and 128 KiB took 5 % less time
+    // than 64 KiB warm and 4 % less read cold, where it also spent a fifth
+    // less time in the system; 256 KiB and more, no less.
+    std::size_t chunkSize = 128 * 1024;
   };
 
   // MD5, unless a kind is given. A kind libcrypto refuses gives every file
