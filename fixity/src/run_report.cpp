@@ -147,11 +147,28 @@ std::string RunReportHtml(const RunFacts& facts) {
   return html + "</body></html>\n";
 }
 
+namespace {
+
+// The second and the turn in a report's name past its list's prefix:
+// "20261217T022000Z" or "20261217T022000Z-2".
+RunReportName NamePastPrefix(std::string_view rest) {
+  RunReportName name;
+  name.time = rest;
+  if (const std::size_t dash = name.time.find('-'); dash != std::string::npos) {
+    name.turn = std::strtoul(name.time.c_str() + dash + 1, nullptr, 10);
+    name.time.erase(dash);
+  }
+  return name;
+}
+
+}  // namespace
+
 bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint64_t keep,
                     WrittenReport& written, std::string& error) {
   if (!MakeFolder(folder, error)) return false;
   const std::string time = CompactTime(UtcText(facts.ended));
-  const std::string base = folder + "/" + ReportNamePrefix(facts.absoluteList) + time;
+  const std::string prefix = ReportNamePrefix(facts.absoluteList);
+  const std::string base = folder + "/" + prefix + time;
   // A run of the list that ended within the same second (another one now,
   // or earlier) keeps its report: a name is taken only by making the file,
   // so two runs at once never write over each other. Numbering starts past
@@ -160,7 +177,7 @@ bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint6
   // the oldest.
   unsigned long first = 1;
   for (const std::string& run : RunReportsOf(folder, facts.absoluteList)) {
-    const RunReportName name = ParseRunReportName(run, facts.absoluteList);
+    const RunReportName name = NamePastPrefix(std::string_view(run).substr(prefix.size()));
     if (name.time == time) first = std::max(first, name.turn + 1);
   }
   for (unsigned long n = first; n < first + kMostNamesTried; ++n) {
@@ -185,13 +202,7 @@ bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint6
 }
 
 RunReportName ParseRunReportName(const std::string& run, const std::string& absoluteList) {
-  RunReportName name;
-  name.time = run.substr(std::min(run.size(), ReportNamePrefix(absoluteList).size()));
-  if (const std::size_t dash = name.time.find('-'); dash != std::string::npos) {
-    name.turn = std::strtoul(name.time.c_str() + dash + 1, nullptr, 10);
-    name.time.erase(dash);
-  }
-  return name;
+  return NamePastPrefix(std::string_view(run).substr(std::min(run.size(), ReportNamePrefix(absoluteList).size())));
 }
 
 std::vector<std::string> RunReportsOf(const std::string& folder, const std::string& absoluteList) {
@@ -207,14 +218,18 @@ std::vector<std::string> RunReportsOf(const std::string& folder, const std::stri
       }
     }
   }
-  // By time, then by turn: as text, "-10" would come before "-2".
-  const auto order = [&absoluteList](const std::string& run) {
-    RunReportName name = ParseRunReportName(run, absoluteList);
-    return std::pair(std::move(name.time), name.turn);
-  };
-  std::vector<std::string> sorted(runs.begin(), runs.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [&](const std::string& a, const std::string& b) { return order(a) < order(b); });
+  // By time, then by turn: as text, "-10" would come before "-2". Each name
+  // is read once, not at every comparison.
+  std::vector<std::pair<std::pair<std::string, unsigned long>, std::string>> keyed;
+  keyed.reserve(runs.size());
+  for (const std::string& run : runs) {
+    RunReportName name = NamePastPrefix(std::string_view(run).substr(prefix.size()));
+    keyed.push_back({{std::move(name.time), name.turn}, run});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> sorted;
+  sorted.reserve(keyed.size());
+  for (auto& [key, run] : keyed) sorted.push_back(std::move(run));
   return sorted;
 }
 

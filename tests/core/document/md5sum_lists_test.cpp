@@ -28,17 +28,35 @@ class Md5sumListTest : public ListFileTest {
   // its entries are loaded with.
   std::string WriteList(const std::string& name, const std::string& bytes) {
     const std::string path = Write(name, bytes);
-    const struct timespec times[2] = {{kListTime, 0}, {kListTime, 0}};
-    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    SetModified(path, kListTime);
     return path;
   }
-  std::string ListTimestamp() const {
+  std::string ListTimestamp() const { return TimestampOf(kListTime); }
+
+  static void SetModified(const std::string& path, std::time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  static std::string TimestampOf(std::time_t moment) {
     std::tm local{};
-    ::localtime_r(&kListTime, &local);
+    ::localtime_r(&moment, &local);
     return TimestampFormat{}.Format(local);
+  }
+  // The files of a list recorded at kRecordedAt whose bytes both changed:
+  // rot.jpg under a time before that moment (damage), edit.jpg a day after
+  // it (an edit). Returns the list's entries for them.
+  std::string WriteDamagedAndEdited() {
+    Write("lists/rot.jpg", "abd");
+    SetModified(At("lists/rot.jpg"), kRecordedAt - 86400);
+    Write("lists/edit.jpg", "abe");
+    SetModified(At("lists/edit.jpg"), kRecordedAt + 86400);
+    return kAbcDigest + "  rot.jpg\n" + kAbcDigest + "  edit.jpg\n";
   }
 
   static constexpr std::time_t kListTime = 1700000000;
+  static constexpr std::time_t kRecordedAt = 1797316148;  // the moment of kRecordedLine
+  inline static const std::string kRecordedLine = "# Recorded 2026-12-15T06:29:08Z by Provendex 1.0.0\n";
+  inline static const std::string kLaterRecordedLine = "# Recorded 2026-12-20T06:29:08Z by Provendex 1.0.0\n";
 };
 
 TEST_F(Md5sumListTest, EachLayoutLoadsAsTheProgramsOwnLinesWithTheListFilesTime) {
@@ -314,11 +332,6 @@ TEST_F(Md5sumListTest, RecalcKeepsAGnuListGnuAndTheRecordedDigestsOfFilesThatCou
 // earliest "# Recorded" line says when, for every line; without one a
 // change is only ever CHANGED.
 TEST_F(Md5sumListTest, RecalculateTellsDamageInAnMd5sumListByItsRecordedLine) {
-  const std::time_t recordedAt = 1797316148;  // 2026-12-15T06:29:08Z
-  const auto setModified = [this](const std::string& name, std::time_t when) {
-    const struct timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, At(name).c_str(), times, 0), 0);
-  };
   struct Case {
     const char* name;
     std::string head;  // the lines before the entries
@@ -326,23 +339,16 @@ TEST_F(Md5sumListTest, RecalculateTellsDamageInAnMd5sumListByItsRecordedLine) {
     std::uint64_t damaged;
     std::uint64_t changed;
   };
-  const std::string recorded = "# Recorded 2026-12-15T06:29:08Z by Provendex 1.0.0\n";
-  const std::string later = "# Recorded 2026-12-20T06:29:08Z by Provendex 1.0.0\n";
   const std::vector<Case> cases = {
-      {"a Recorded line", recorded, "", 1, 1},
-      {"a Recorded line at the end", "", recorded, 1, 1},
-      {"two Recorded lines: the earliest says when", later, recorded, 1, 1},
+      {"a Recorded line", kRecordedLine, "", 1, 1},
+      {"a Recorded line at the end", "", kRecordedLine, 1, 1},
+      {"two Recorded lines: the earliest says when", kLaterRecordedLine, kRecordedLine, 1, 1},
       {"no Recorded line", "", "", 0, 2},
   };
   for (const bool selected : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (selected ? ", selected lines" : ", whole list"));
-      Write("lists/rot.jpg", "abd");  // content changed, modified long before
-      setModified("lists/rot.jpg", recordedAt - 86400);
-      Write("lists/edit.jpg", "abe");  // modified after the moment
-      setModified("lists/edit.jpg", recordedAt + 86400);
-      const std::string list =
-          WriteList("lists/x.md5", c.head + kAbcDigest + "  rot.jpg\n" + kAbcDigest + "  edit.jpg\n" + c.tail);
+      const std::string list = WriteList("lists/x.md5", c.head + WriteDamagedAndEdited() + c.tail);
       DigestDocument doc(front_, Options());
       ASSERT_TRUE(doc.OpenDigestFileLessProcessing(list));
       // One command is one piece of work, as the window runs it.
@@ -371,17 +377,8 @@ TEST_F(Md5sumListTest, RecalculateTellsDamageInAnMd5sumListByItsRecordedLine) {
 // saved in the program's own layout with that time, a file edited in
 // between would be called damaged by the next check.
 TEST_F(Md5sumListTest, ALoadedListSavedInTheOwnLayoutJudgesDamageByItsRecordedMoment) {
-  const std::time_t recordedAt = 1797316148;  // 2026-12-15T06:29:08Z
-  const auto setModified = [](const std::string& path, std::time_t when) {
-    const struct timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  };
-  const auto timestampOf = [](std::time_t moment) {
-    std::tm local{};
-    ::localtime_r(&moment, &local);
-    return TimestampFormat{}.Format(local);
-  };
-  const std::time_t listWritten = recordedAt + 2 * 86400;
+  // The list file was written after the edit.
+  const std::time_t listWritten = kRecordedAt + 2 * 86400;
   struct Case {
     const char* name;
     std::string head;  // the lines before the entries
@@ -389,30 +386,24 @@ TEST_F(Md5sumListTest, ALoadedListSavedInTheOwnLayoutJudgesDamageByItsRecordedMo
     std::time_t linesTime;
     CheckOutcome edit;  // what the next check calls the edited file
   };
-  const std::string recorded = "# Recorded 2026-12-15T06:29:08Z by Provendex 1.0.0\n";
-  const std::string later = "# Recorded 2026-12-20T06:29:08Z by Provendex 1.0.0\n";
   const std::vector<Case> cases = {
-      {"a Recorded line", recorded, "", recordedAt, CheckOutcome::Changed},
-      {"a Recorded line after the entries", "", recorded, recordedAt, CheckOutcome::Changed},
-      {"two Recorded lines: the earliest says when", later, recorded, recordedAt, CheckOutcome::Changed},
+      {"a Recorded line", kRecordedLine, "", kRecordedAt, CheckOutcome::Changed},
+      {"a Recorded line after the entries", "", kRecordedLine, kRecordedAt, CheckOutcome::Changed},
+      {"two Recorded lines: the earliest says when", kLaterRecordedLine, kRecordedLine, kRecordedAt,
+       CheckOutcome::Changed},
       // Nothing but the list file says when: its time it is.
       {"no Recorded line", "", "", listWritten, CheckOutcome::Damaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Write("lists/rot.jpg", "abd");  // content changed, modified before the digests were taken
-    setModified(At("lists/rot.jpg"), recordedAt - 86400);
-    Write("lists/edit.jpg", "abe");  // edited after them, before the list file was last written
-    setModified(At("lists/edit.jpg"), recordedAt + 86400);
-    const std::string list =
-        Write("lists/x.md5", c.head + kAbcDigest + "  rot.jpg\n" + kAbcDigest + "  edit.jpg\n" + c.tail);
-    setModified(list, listWritten);
+    const std::string list = Write("lists/x.md5", c.head + WriteDamagedAndEdited() + c.tail);
+    SetModified(list, listWritten);
 
     DigestDocument loaded(front_, Options());
     ASSERT_TRUE(loaded.OpenDigestFileLessProcessing(list));
     for (const std::string& line : Lines(loaded)) {
       if (!line.starts_with("#")) {
-        EXPECT_EQ(LineTimestamp(line), timestampOf(c.linesTime)) << line;
+        EXPECT_EQ(LineTimestamp(line), TimestampOf(c.linesTime)) << line;
       }
     }
     front_.filesToSave.push_back(At("lists/own.md5"));
