@@ -64,6 +64,14 @@ bool MakeFolder(const std::string& folder, std::string& error) {
   return false;
 }
 
+// Whether `path` is a report this program wrote for this user: a regular
+// file of the user's. A link, or another user's file, that has a report's
+// name (in a shared folder, say) is nobody's report to list or remove.
+bool IsOwnReportFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 bool PruneRunReports(const std::string& folder, const std::string& absoluteList, std::uint64_t keep,
                      std::string& error) {
   const std::vector<std::string> runs = RunReportsOf(folder, absoluteList);
@@ -71,6 +79,7 @@ bool PruneRunReports(const std::string& folder, const std::string& absoluteList,
   for (std::size_t i = 0; i < runs.size() - keep; ++i) {
     for (const char* extension : {".json", ".html"}) {
       const std::string path = folder + "/" + runs[i] + extension;
+      if (!IsOwnReportFile(path)) continue;
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         error = "cannot remove old report " + path + ": " + std::strerror(errno);
         return false;
@@ -211,7 +220,7 @@ std::vector<std::string> RunReportsOf(const std::string& folder, const std::stri
   std::error_code failure;
   for (const auto& entry : fs::directory_iterator(folder, failure)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
+    if (name.rfind(prefix, 0) != 0 || !IsOwnReportFile(entry.path().string())) continue;
     for (const std::string extension : {".json", ".html"}) {
       if (name.size() > extension.size() && name.ends_with(extension)) {
         runs.insert(name.substr(0, name.size() - extension.size()));

@@ -74,7 +74,8 @@ struct RunReportName {
 RunReportName ParseRunReportName(const std::string& run, const std::string& absoluteList);
 
 // The names (without .json or .html) of the list's reports in `folder`,
-// oldest first: by time, then by turn.
+// oldest first: by time, then by turn. Only regular files of this user's
+// are reports: a link or another user's file with a report's name is none.
 std::vector<std::string> RunReportsOf(const std::string& folder, const std::string& absoluteList);
 
 }  // namespace provendex

@@ -137,6 +137,59 @@ TEST(RunReport, ReportsOfOneSecondAreOldestFirstPastNine) {
   fs::remove_all(folderName);
 }
 
+// What has a report's name but is no report of this user's (a link, or
+// another user's file, in a shared folder) is neither counted as one nor
+// removed by pruning, and a link named for a later second never makes the
+// run prune its own new report as the oldest.
+TEST(RunReport, PruningRemovesOnlyTheUsersOwnReports) {
+  namespace fs = std::filesystem;
+  char folderName[] = "/tmp/pdx-report-XXXXXX";
+  ASSERT_NE(::mkdtemp(folderName), nullptr);
+  const fs::path folder = folderName;
+  RunFacts facts;
+  facts.absoluteList = "/data/photos.md5";
+  facts.listShown = "photos.md5";
+  facts.json = "{}";
+  const auto nameAt = [&facts](std::time_t when) {
+    return ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(when));
+  };
+  const std::time_t now = 1797316148;
+  const std::string elsewhere = (folder / "elsewhere").string();
+  std::ofstream(elsewhere) << "not a report";
+  // Links named as an older report and as one of the next second.
+  const fs::path olderLink = folder / (nameAt(now - 60) + ".json");
+  const fs::path laterLink = folder / (nameAt(now + 1) + ".html");
+  fs::create_symlink(elsewhere, olderLink);
+  fs::create_symlink(elsewhere, laterLink);
+  // Another user's file named as an older report (as root: chown gives it).
+  const fs::path othersFile = folder / (nameAt(now - 30) + ".json");
+  std::ofstream(othersFile) << "someone else's";
+  const bool othersFileMade = ::chown(othersFile.c_str(), 65534, 65534) == 0;
+  if (!othersFileMade) fs::remove(othersFile);
+
+  std::vector<std::string> written;
+  for (const std::time_t ended : {now - 20, now - 10, now}) {
+    facts.ended = ended;
+    WrittenReport report;
+    std::string error;
+    ASSERT_TRUE(WriteRunReport(folder.string(), facts, /*keep=*/2, report, error)) << error;
+    written.push_back(nameAt(ended));
+  }
+  // The two newest of the user's own; the first was pruned.
+  EXPECT_EQ(RunReportsOf(folder.string(), facts.absoluteList), (std::vector<std::string>{written[1], written[2]}));
+  EXPECT_FALSE(fs::exists(folder / (written[0] + ".json")));
+  EXPECT_TRUE(fs::exists(folder / (written[2] + ".json")));
+  EXPECT_TRUE(fs::is_symlink(olderLink));
+  EXPECT_TRUE(fs::is_symlink(laterLink));
+  if (othersFileMade) {
+    std::ifstream in(othersFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
+  }
+  std::ifstream in(elsewhere);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a report");
+  fs::remove_all(folder);
+}
+
 TEST(CheckHistory, RecordsComeBackAsTheyWereWritten) {
   CheckReport report;
   report.unchanged = 9998;
