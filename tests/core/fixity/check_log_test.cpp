@@ -50,15 +50,34 @@ TEST(RunNotification, SaysEachKindOfProblemByItsWord) {
   EXPECT_EQ(NotificationOfRun("photos.md5", CheckReport{}, {}).summary, "photos.md5: all unchanged");
 }
 
+// A folder of its own for a test's reports, removed with what is in it.
+std::filesystem::path NewReportFolder() {
+  char folderName[] = "/tmp/pdx-report-XXXXXX";
+  EXPECT_NE(::mkdtemp(folderName), nullptr);
+  return folderName;
+}
+
+// The facts of a run of /data/photos.md5 that ended at 2026-12-15T06:29:08Z.
+RunFacts PhotosRun() {
+  RunFacts facts;
+  facts.absoluteList = "/data/photos.md5";
+  facts.listShown = "photos.md5";
+  facts.ended = 1797316148;
+  facts.verdict = "2 files checked: all unchanged";
+  facts.json = "{}";
+  return facts;
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // Runs of one list that end within one second each keep a report of their
 // own, under the next free name; a file that has a report's name already,
 // whoever made it (a link included), is never written over.
 TEST(RunReport, AReportTakesTheNextFreeNameAndLeavesWhatHasTheNameAlone) {
   namespace fs = std::filesystem;
-  const auto read = [](const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   struct Case {
     const char* name;
     std::vector<std::string> there;  // files that have a name already: "" for base, "-2" ...
@@ -73,15 +92,8 @@ TEST(RunReport, AReportTakesTheNextFreeNameAndLeavesWhatHasTheNameAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char folderName[] = "/tmp/pdx-report-XXXXXX";
-    ASSERT_NE(::mkdtemp(folderName), nullptr);
-    const fs::path folder = folderName;
-    RunFacts facts;
-    facts.absoluteList = "/data/photos.md5";
-    facts.listShown = "photos.md5";
-    facts.ended = 1797316148;  // 2026-12-15T06:29:08Z
-    facts.verdict = "2 files checked: all unchanged";
-    facts.json = "{}";
+    const fs::path folder = NewReportFolder();
+    const RunFacts facts = PhotosRun();
     const std::string base = ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
     const std::string kind = c.kind;
     const std::string elsewhere = (folder / "elsewhere").string();
@@ -100,16 +112,16 @@ TEST(RunReport, AReportTakesTheNextFreeNameAndLeavesWhatHasTheNameAlone) {
       ASSERT_TRUE(WriteRunReport(folder.string(), facts, 100, written, error)) << error;
       EXPECT_EQ(written.jsonPath, (folder / (base + suffix + ".json")).string());
       EXPECT_EQ(written.htmlPath, (folder / (base + suffix + ".html")).string());
-      EXPECT_EQ(read(written.jsonPath), "{}\n");
-      EXPECT_NE(read(written.htmlPath).find("all unchanged"), std::string::npos);
+      EXPECT_EQ(ReadWhole(written.jsonPath), "{}\n");
+      EXPECT_NE(ReadWhole(written.htmlPath).find("all unchanged"), std::string::npos);
     }
     for (const std::string& suffix : c.there) {
       const fs::path at = folder / (base + suffix + (kind == ".html" ? ".html" : ".json"));
-      EXPECT_EQ(read(at), kind == ".json link" ? "not a report" : "someone else's") << at;
+      EXPECT_EQ(ReadWhole(at), kind == ".json link" ? "not a report" : "someone else's") << at;
       // No half of a report is left beside what had the name.
       EXPECT_FALSE(fs::exists(folder / (base + suffix + (kind == ".html" ? ".json" : ".html")))) << at;
     }
-    EXPECT_EQ(read(elsewhere), "not a report");
+    EXPECT_EQ(ReadWhole(elsewhere), "not a report");
     fs::remove_all(folder);
   }
 }
@@ -118,13 +130,8 @@ TEST(RunReport, AReportTakesTheNextFreeNameAndLeavesWhatHasTheNameAlone) {
 // number, not as text ("-10" after "-9"), so the oldest are the ones pruned.
 TEST(RunReport, ReportsOfOneSecondAreOldestFirstPastNine) {
   namespace fs = std::filesystem;
-  char folderName[] = "/tmp/pdx-report-XXXXXX";
-  ASSERT_NE(::mkdtemp(folderName), nullptr);
-  RunFacts facts;
-  facts.absoluteList = "/data/photos.md5";
-  facts.listShown = "photos.md5";
-  facts.ended = 1797316148;
-  facts.json = "{}";
+  const std::string folderName = NewReportFolder().string();
+  const RunFacts facts = PhotosRun();
   const std::string base = ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
   for (int run = 1; run <= 12; ++run) {
     WrittenReport written;
@@ -143,17 +150,12 @@ TEST(RunReport, ReportsOfOneSecondAreOldestFirstPastNine) {
 // run prune its own new report as the oldest.
 TEST(RunReport, PruningRemovesOnlyTheUsersOwnReports) {
   namespace fs = std::filesystem;
-  char folderName[] = "/tmp/pdx-report-XXXXXX";
-  ASSERT_NE(::mkdtemp(folderName), nullptr);
-  const fs::path folder = folderName;
-  RunFacts facts;
-  facts.absoluteList = "/data/photos.md5";
-  facts.listShown = "photos.md5";
-  facts.json = "{}";
+  const fs::path folder = NewReportFolder();
+  RunFacts facts = PhotosRun();
   const auto nameAt = [&facts](std::time_t when) {
     return ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(when));
   };
-  const std::time_t now = 1797316148;
+  const std::time_t now = facts.ended;
   const std::string elsewhere = (folder / "elsewhere").string();
   std::ofstream(elsewhere) << "not a report";
   // Links named as an older report and as one of the next second.
@@ -181,12 +183,8 @@ TEST(RunReport, PruningRemovesOnlyTheUsersOwnReports) {
   EXPECT_TRUE(fs::exists(folder / (written[2] + ".json")));
   EXPECT_TRUE(fs::is_symlink(olderLink));
   EXPECT_TRUE(fs::is_symlink(laterLink));
-  if (othersFileMade) {
-    std::ifstream in(othersFile);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
-  }
-  std::ifstream in(elsewhere);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a report");
+  if (othersFileMade) EXPECT_EQ(ReadWhole(othersFile), "someone else's");
+  EXPECT_EQ(ReadWhole(elsewhere), "not a report");
   fs::remove_all(folder);
 }
 
