@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "provendex/utc_moment.h"
+
 namespace provendex::cli {
 namespace {
 
@@ -53,10 +55,11 @@ void CheckPart::Install(VerbSession& session) {
 }
 
 bool CheckPart::AddPartFields(JsonObject& object, const CheckReport& report, const std::string& absoluteList,
-                              bool withOk) const {
+                              std::time_t started, bool withOk) const {
   AddShareFields(object);
   object.Add("list_file", absoluteList)
-      .Add("list_entries", entriesSeen_);
+      .Add("list_entries", entriesSeen_)
+      .Add("started", UtcMomentText(started));
   // Each entry taken was digested once, in order, and left one finding.
   if (report.findings.size() != taken_.size()) {
     object.Add("error", "the run ended before every entry of its part was checked");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,12 +38,14 @@ class CheckPart {
   static void KeepEveryFinding(CheckReport& report) { report.keepUnchanged = true; }
   // part and parts, also for a list that could not be checked.
   void AddShareFields(JsonObject& object) const;
-  // part, parts, list_file, list_entries and, for each outcome array of the
-  // object, the places of its paths among the list's entries ("places").
-  // False when the findings do not match the entries taken one for one (a
-  // run cut short): the object then says so under "error".
+  // part, parts, list_file, list_entries, started (the moment the check of
+  // the list began, which merge --log records for the whole) and, for each
+  // outcome array of the object, the places of its paths among the list's
+  // entries ("places"). False when the findings do not match the entries
+  // taken one for one (a run cut short): the object then says so under
+  // "error".
   bool AddPartFields(JsonObject& object, const CheckReport& report, const std::string& absoluteList,
-                     bool withOk) const;
+                     std::time_t started, bool withOk) const;
 
  private:
   PathShare share_;

@@ -271,7 +271,7 @@ int CheckList(VerbSession& session, const std::string& list, const CheckOptions&
     // Printed after the write-back, so that a list not written says so.
     JsonObject object = JsonOf(report, list, namesFolder, understanding.linesNotUnderstood, options);
     if (!error.empty()) object.Add("error", error);
-    if (options.part != nullptr && !options.part->AddPartFields(object, report, absoluteList, options.all)) {
+    if (options.part != nullptr && !options.part->AddPartFields(object, report, absoluteList, started, options.all)) {
       status = kVerbFailed;
     }
     PrintJson(object);

@@ -17,6 +17,7 @@
 #include "standard_output.h"
 #include "provendex/check_log.h"
 #include "provendex/check_report.h"
+#include "provendex/utc_moment.h"
 #include "verb_arguments.h"
 #include "verb_session.h"
 #include "verbs.h"
@@ -124,6 +125,13 @@ std::uint64_t CountOf(const JsonValue& object, const char* key) {
   return value != nullptr ? value->Count().value_or(0) : 0;
 }
 
+// When the part's check of the list began; none from a report that does
+// not say (one of an older build).
+std::optional<std::time_t> StartedOf(const JsonValue& object) {
+  const JsonValue* value = object.Find("started");
+  return value != nullptr ? UtcMomentOf(value->text) : std::nullopt;
+}
+
 double SecondsOf(const JsonValue& object) {
   const JsonValue* value = object.Find("seconds");
   double seconds = 0;
@@ -136,6 +144,8 @@ struct Merged {
   std::uint64_t linesNotUnderstood = 0;
   std::string listFile;
   JsonObject json;
+  // When the earliest part began; none when a part does not say.
+  std::optional<std::time_t> started;
 };
 
 // The parts of one list as one run; false, told, when they do not fit
@@ -155,8 +165,14 @@ bool MergeParts(const ListParts& list, Merged& merged) {
   std::map<std::string, std::string> reasonOf;  // an unreadable path as written -> its reason as written
   std::map<std::string, std::string> detailsOf;  // a damaged path as written -> what is known of it, as written
   double seconds = 0;
+  bool everyPartStarted = true;
   for (const PartObject& part : list.objects) {
     const JsonValue& object = part.object;
+    if (const std::optional<std::time_t> started = StartedOf(object)) {
+      merged.started = std::min(merged.started.value_or(*started), *started);
+    } else {
+      everyPartStarted = false;
+    }
     const JsonValue* listFile = object.Find("list_file");
     if (CountOf(object, "list_entries") != entries || listFile == nullptr ||
         (merged.listFile.empty() ? false : merged.listFile != listFile->text)) {
@@ -193,6 +209,7 @@ bool MergeParts(const ListParts& list, Merged& merged) {
       }
     }
   }
+  if (!everyPartStarted) merged.started.reset();
   merged.report.changed = placed["changed"].size();
   merged.report.damaged = placed["damaged"].size();
   merged.report.missing = placed["missing"].size();
@@ -248,14 +265,21 @@ bool MergeParts(const ListParts& list, Merged& merged) {
 }
 
 // The check record of the whole run, appended to the list as check --log
-// appends its own, under the list's writers' lock.
+// appends its own, under the list's writers' lock, with the moment the
+// first part began as check --log records the moment its run began.
 int AppendRecord(VerbSession& session, const std::string& list, const Merged& merged) {
+  // The record says when the files were checked: when the first part began,
+  // not when the parts were put together, which may be days later.
+  if (!merged.started) {
+    return Refuse(list + ": a part does not say when it was checked (a report of an older version); "
+                         "no check record was appended");
+  }
   DigestDocument doc(session.Front(), session.DocumentOptions());
   if (!doc.LockListForUpdate(merged.listFile)) return kVerbFailed;
   // Its layout decides where the record goes; no file it names is read.
   if (!doc.OpenDigestFileLessProcessing(merged.listFile)) return Refuse("cannot read list " + list);
   std::string error;
-  const std::string record = CheckRecordLine(merged.report, std::time(nullptr), PROVENDEX_RECORD_VERSION);
+  const std::string record = CheckRecordLine(merged.report, *merged.started, PROVENDEX_RECORD_VERSION);
   if (!AppendCheckRecord(merged.listFile, record, doc.CurrentListLayout() == ListLayout::Provendex, error)) {
     return Refuse(error);
   }

@@ -17,6 +17,7 @@
 #include "html_text.h"
 #include "user_folder.h"
 #include "provendex/file_replacement.h"
+#include "provendex/utc_moment.h"
 
 namespace provendex {
 namespace {
@@ -95,14 +96,7 @@ void Row(std::string& html, const char* name, const std::string& value) {
 
 }  // namespace
 
-std::string UtcText(std::time_t when) {
-  std::tm utc{};
-  ::gmtime_r(&when, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return text;
-}
+std::string UtcText(std::time_t when) { return UtcMomentText(when); }
 
 std::string DefaultReportFolder() {
   return UserFolder("XDG_STATE_HOME", ".local/state", "provendex/reports");

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 #include <vector>
+
+#include "provendex/utc_moment.h"
 
 namespace provendex {
 
@@ -182,13 +183,8 @@ CheckOutcome FileOutcome(const std::string& path, bool digested, bool hadReferen
 }
 
 std::string CheckRecordLine(const CheckReport& report, std::time_t when, std::string_view version) {
-  std::tm utc{};
-  ::gmtime_r(&when, &utc);
-  char moment[64];
-  std::snprintf(moment, sizeof moment, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   std::string line = "# Checked ";
-  line.append(moment).append(" by Provendex ").append(version);
+  line.append(UtcMomentText(when)).append(" by Provendex ").append(version);
   const std::uint64_t files = report.FilesChecked();
   line.append(": ").append(std::to_string(files)).append(files == 1 ? " file, " : " files, ");
   line.append(std::to_string(report.changed)).append(" changed, ");

@@ -187,6 +187,41 @@ TEST_F(CliPartsTest, MergeLogAppendsTheRecordOneRunAppends) {
   }
 }
 
+TEST_F(CliPartsTest, MergeLogRecordsWhenTheFirstPartBegan) {
+  MakeCollection();
+  std::vector<std::string> reports;
+  for (int k = 1; k <= 4; ++k) {
+    reports.push_back(std::to_string(k) + ".json");
+    Run({"check", "--part", std::to_string(k) + "/4", "--json", "own.md5"}, reports.back());
+  }
+  const std::regex started("\"started\": \"[0-9T:Z-]+\"");
+  for (const std::string& report : reports) {
+    ASSERT_TRUE(std::regex_search(ReadBytes(At(report)), started)) << report;
+  }
+  // Parts that ran days before the merge, the third first; and one report
+  // that does not say when it began, as an older version wrote it.
+  const auto beganAt = [&](const std::string& report, const std::string& moment) {
+    WriteBytes(At(report), std::regex_replace(ReadBytes(At(report)), started, moment));
+  };
+  beganAt("1.json", "\"started\": \"2026-03-04T05:06:09Z\"");
+  beganAt("3.json", "\"started\": \"2026-03-04T05:06:07Z\"");
+  const std::string before = ReadBytes(At("own.md5"));
+  const Ran merged = Run({"merge", "--log", "1.json", "2.json", "3.json", "4.json"});
+  EXPECT_EQ(merged.status, 1) << merged.err;
+  const std::vector<std::string> lines = SplitLines(ReadBytes(At("own.md5")));
+  ASSERT_EQ(lines.size(), SplitLines(before).size() + 1);
+  EXPECT_EQ(lines.back().rfind("# Checked 2026-03-04T05:06:07Z by Provendex ", 0), 0u) << lines.back();
+
+  WriteBytes(At("2.json"), std::regex_replace(ReadBytes(At("2.json")), std::regex(", \"started\": \"[^\"]*\""), ""));
+  const std::string logged = ReadBytes(At("own.md5"));
+  const Ran unknown = Run({"merge", "--log", "1.json", "2.json", "3.json", "4.json"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("own.md5: a part does not say when it was checked"), std::string::npos) << unknown.err;
+  EXPECT_EQ(ReadBytes(At("own.md5")), logged);
+  // Without --log the moment is not needed.
+  EXPECT_EQ(Run({"merge", "1.json", "2.json", "3.json", "4.json"}).status, 1);
+}
+
 TEST_F(CliPartsTest, MissingAndDuplicatedPartsAreNamed) {
   MakeCollection();
   for (int k = 1; k <= 4; ++k) {
