@@ -1,6 +1,7 @@
 // provendex-cli history [--json] [--report DIR] LIST...: the check records
 // each list holds, oldest first, with the report of each run where one is kept.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ int HistoryVerb(const std::vector<std::string>& arguments) {
       continue;
     }
     std::vector<CheckRecord> records = CheckRecordsIn(*bytes);
+    // Oldest first by the moment each names, which sorts as text: the record
+    // merge --log appends names when the parts began, and may follow the
+    // record of a check that ran while the parts were put together.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CheckRecord& a, const CheckRecord& b) { return a.when < b.when; });
     if (!reportFolder.empty()) FindRunReports(records, reportFolder, AbsoluteListPath(list));
     if (parsed.Has("--json")) {
       PrintJson(list, records);

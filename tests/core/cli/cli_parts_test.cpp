@@ -205,12 +205,19 @@ TEST_F(CliPartsTest, MergeLogRecordsWhenTheFirstPartBegan) {
   };
   beganAt("1.json", "\"started\": \"2026-03-04T05:06:09Z\"");
   beganAt("3.json", "\"started\": \"2026-03-04T05:06:07Z\"");
+  // A check of the whole list while the parts are put together.
+  ASSERT_EQ(Run({"check", "--log", "--report", At("reports"), "own.md5"}).status, 1);
   const std::string before = ReadBytes(At("own.md5"));
   const Ran merged = Run({"merge", "--log", "1.json", "2.json", "3.json", "4.json"});
   EXPECT_EQ(merged.status, 1) << merged.err;
   const std::vector<std::string> lines = SplitLines(ReadBytes(At("own.md5")));
   ASSERT_EQ(lines.size(), SplitLines(before).size() + 1);
   EXPECT_EQ(lines.back().rfind("# Checked 2026-03-04T05:06:07Z by Provendex ", 0), 0u) << lines.back();
+  // The history still lists the records oldest first.
+  const std::vector<std::string> history = SplitLines(Run({"history", "--report", At("reports"), "own.md5"}).out);
+  ASSERT_EQ(history.size(), 4u);
+  EXPECT_EQ(history[2].rfind("2026-03-04T05:06:07Z ", 0), 0u) << history[2];
+  EXPECT_EQ(history[3].rfind("2026-03-04T", 0), std::string::npos) << history[3];
 
   WriteBytes(At("2.json"), std::regex_replace(ReadBytes(At("2.json")), std::regex(", \"started\": \"[^\"]*\""), ""));
   const std::string logged = ReadBytes(At("own.md5"));
