@@ -86,6 +86,11 @@ void LaneWorker::Run() {
     // costs the same for one busy lane as for all: fewer streams go through
     // something cheaper, so that the last large files do not keep the
     // worker long after the others ended.
+    // Measured and left out, on two cores busy throughout a warm run of a
+    // mixed collection: one more stream hashed in the integer units beside
+    // each pass (a block or two per block of the others: the pass cost next
+    // to nothing more), and holding 8, 10 or 12 files at once instead of 16;
+    // the collection took as long either way.
     if (BusyCount() >= 2 && parked_.empty() && queue_.WorkerWantsALane()) ShareWork();
     const std::size_t busy = BusyCount();
     if (busy == 0) continue;
