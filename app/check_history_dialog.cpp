@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 #include "byte_text.h"
 #include "provendex/list_bytes.h"
@@ -106,10 +107,16 @@ CheckHistoryDialog::CheckHistoryDialog(const std::string& absoluteList, const st
   layout->addWidget(listLabel);
   chart_ = new CheckHistoryChart(records_);
   layout->addWidget(chart_);
-  table_ = new QTableWidget(static_cast<int>(records_.size()), 7);
+  // A column of damaged files only where a check found some, as the records
+  // name damage only where there is some.
+  const bool damage = std::any_of(records_.begin(), records_.end(),
+                                  [](const CheckRecord& record) { return record.damaged > 0; });
+  QStringList headers = {tr("Checked (UTC)"), tr("Files"), tr("Changed")};
+  if (damage) headers << tr("Damaged");
+  headers << tr("Missing") << tr("Unreadable") << tr("New") << tr("Report");
+  table_ = new QTableWidget(static_cast<int>(records_.size()), static_cast<int>(headers.size()));
   table_->setObjectName(QStringLiteral("CheckHistoryTable"));
-  table_->setHorizontalHeaderLabels(
-      {tr("Checked (UTC)"), tr("Files"), tr("Changed"), tr("Missing"), tr("Unreadable"), tr("New"), tr("Report")});
+  table_->setHorizontalHeaderLabels(headers);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->verticalHeader()->hide();
@@ -117,13 +124,16 @@ CheckHistoryDialog::CheckHistoryDialog(const std::string& absoluteList, const st
     const CheckRecord& record = records_[i];
     const int row = static_cast<int>(i);
     table_->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(record.when)));
-    const std::uint64_t counts[] = {record.files, record.changed, record.missing, record.unreadable, record.added};
-    for (int column = 0; column < 5; ++column) {
-      auto* item = new QTableWidgetItem(QString::number(counts[column]));
+    std::vector<std::uint64_t> counts = {record.files, record.changed};
+    if (damage) counts.push_back(record.damaged);
+    counts.insert(counts.end(), {record.missing, record.unreadable, record.added});
+    int column = 1;
+    for (const std::uint64_t count : counts) {
+      auto* item = new QTableWidgetItem(QString::number(count));
       item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      table_->setItem(row, column + 1, item);
+      table_->setItem(row, column++, item);
     }
-    table_->setItem(row, 6, new QTableWidgetItem(record.reportHtml.empty() ? QStringLiteral("-") : tr("open")));
+    table_->setItem(row, column, new QTableWidgetItem(record.reportHtml.empty() ? QStringLiteral("-") : tr("open")));
   }
   table_->resizeColumnsToContents();
   layout->addWidget(table_);

@@ -23,12 +23,21 @@ std::string Column(const std::string& text, std::size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
+bool AnyDamage(const std::vector<CheckRecord>& records) {
+  return std::any_of(records.begin(), records.end(), [](const CheckRecord& record) { return record.damaged > 0; });
+}
+
 void PrintTable(const std::string& list, const std::vector<CheckRecord>& records) {
+  // A column of damaged files only where a check found some, as the records
+  // and check --json name damage only where there is some.
+  const bool damage = AnyDamage(records);
   std::string text = list + "\n" + Column("Checked (UTC)", 22) + Column("Files", 12) + Column("Changed", 9) +
-                     Column("Missing", 9) + Column("Unreadable", 12) + Column("New", 8) + "Report\n";
+                     (damage ? Column("Damaged", 9) : "") + Column("Missing", 9) + Column("Unreadable", 12) +
+                     Column("New", 8) + "Report\n";
   for (const CheckRecord& record : records) {
     text += Column(record.when, 22) + Column(GroupedCount(record.files), 12) + Column(GroupedCount(record.changed), 9) +
-            Column(GroupedCount(record.missing), 9) + Column(GroupedCount(record.unreadable), 12) +
+            (damage ? Column(GroupedCount(record.damaged), 9) : "") + Column(GroupedCount(record.missing), 9) +
+            Column(GroupedCount(record.unreadable), 12) +
             Column(GroupedCount(record.added), 8) + (record.reportHtml.empty() ? "-" : record.reportHtml) + "\n";
   }
   WriteToStandardOutput(text);
@@ -40,7 +49,9 @@ void PrintJson(const std::string& list, const std::vector<CheckRecord>& records)
     const CheckRecord& record = records[i];
     JsonObject object;
     object.Add("checked", record.when).Add("version", record.version).Add("files", record.files);
-    object.Add("changed", record.changed).Add("missing", record.missing).Add("unreadable", record.unreadable);
+    object.Add("changed", record.changed);
+    if (record.damaged > 0) object.Add("damaged", record.damaged);
+    object.Add("missing", record.missing).Add("unreadable", record.unreadable);
     object.Add("new", record.added);
     if (!record.reportJson.empty()) object.Add("report_json", record.reportJson).Add("report_html", record.reportHtml);
     checks += (i > 0 ? ", " : "") + object.Text();

@@ -36,8 +36,16 @@ std::optional<CheckRecord> ParseCheckRecord(std::string_view line) {
   record.version = line.substr(by + 14, colon - by - 14);
   std::string_view counts = line.substr(colon + 2);
   const std::string_view filesLabel = counts.find(" file, ") < counts.find(',') ? " file, " : " files, ";
-  if (!TakeCount(counts, filesLabel, record.files) || !TakeCount(counts, " changed, ", record.changed) ||
-      !TakeCount(counts, " missing, ", record.missing) ||
+  if (!TakeCount(counts, filesLabel, record.files) || !TakeCount(counts, " changed, ", record.changed)) {
+    return std::nullopt;
+  }
+  // "N damaged, " stands here only when a check found damage.
+  std::string_view rest = counts;
+  if (std::uint64_t damaged = 0; TakeCount(rest, " damaged, ", damaged)) {
+    record.damaged = damaged;
+    counts = rest;
+  }
+  if (!TakeCount(counts, " missing, ", record.missing) ||
       !TakeCount(counts, " unreadable, ", record.unreadable) || !TakeCount(counts, " new", record.added) ||
       !counts.empty()) {
     return std::nullopt;

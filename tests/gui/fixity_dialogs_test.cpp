@@ -132,5 +132,20 @@ TEST_F(FixityDialogTest, CheckHistoryShowsEachRunWithItsReport) {
   EXPECT_FALSE(hasBar(cleanDialog.Chart()));
 }
 
+TEST_F(FixityDialogTest, CheckHistoryShowsTheRunThatFoundDamage) {
+  const std::string damaged =
+      "# Checked 2026-12-08T03:00:00Z by Provendex 1.0.0: 2 files, 0 changed, 1 damaged, 0 missing, 0 unreadable, 0 new\r\n";
+  const std::string list = Write("photos.md5", kList + Record("2026-12-01T03:00:00Z", 0) + damaged);
+  CheckHistoryDialog dialog(list, At("reports"));
+  QTableWidget* table = dialog.Table();
+  ASSERT_EQ(table->rowCount(), 2);
+  ASSERT_EQ(table->columnCount(), 8);
+  EXPECT_EQ(table->horizontalHeaderItem(3)->text(), QStringLiteral("Damaged"));
+  EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("2026-12-08T03:00:00Z"));
+  EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("1"));
+  EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("0"));
+  EXPECT_EQ(table->item(1, 7)->text(), QStringLiteral("-"));
+}
+
 }  // namespace
 }  // namespace provendex::testing

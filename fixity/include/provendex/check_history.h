@@ -15,13 +15,14 @@ struct CheckRecord {
   std::string version;  // of the program that checked
   std::uint64_t files = 0;
   std::uint64_t changed = 0;
+  std::uint64_t damaged = 0;  // the record names it only when there is damage
   std::uint64_t missing = 0;
   std::uint64_t unreadable = 0;
   std::uint64_t added = 0;
   std::string reportJson;  // the run's saved reports, when kept; else empty
   std::string reportHtml;
 
-  std::uint64_t Problems() const { return changed + missing + unreadable + added; }
+  std::uint64_t Problems() const { return changed + damaged + missing + unreadable + added; }
 };
 
 // The record a "# Checked ..." line holds (a carriage return at its end is

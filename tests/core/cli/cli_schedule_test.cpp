@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -402,6 +403,24 @@ TEST_F(CliScheduleTest, AMailThatCannotBeSentIsToldAndCounts) {
                           FakeSendmail(75));
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("did not send the report to me@example.org (exit status 75)"), std::string::npos) << run.err;
+}
+
+TEST_F(CliScheduleTest, HistoryShowsTheRunThatFoundDamage) {
+  // Bytes changed under a time before the recording: damage, which the
+  // record names in a count of its own.
+  Write("photos/a.jpg", "abd");
+  fs::last_write_time(At("photos/a.jpg"), fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  EXPECT_EQ(Run({"check", "--log", "--report", "reports", "photos.md5"}).status, 1);
+
+  const ToolRun table = Run({"history", "--report", "reports", "photos.md5"});
+  EXPECT_EQ(table.status, 0) << table.err;
+  const std::vector<std::string> rows = SplitLines(table.out);
+  ASSERT_EQ(rows.size(), 3u) << table.out;
+  EXPECT_TRUE(rows[1].starts_with("Checked (UTC)         Files       Changed  Damaged  Missing")) << rows[1];
+  // Files, Changed, Damaged and Missing.
+  EXPECT_EQ(rows[2].substr(22, 39), "2           0        1        0        ") << rows[2];
+  const ToolRun json = Run({"history", "--json", "photos.md5"});
+  EXPECT_NE(json.out.find("\"changed\": 0, \"damaged\": 1, \"missing\": 0"), std::string::npos) << json.out;
 }
 
 TEST_F(CliScheduleTest, WithoutAUserServiceManagerTheUnitsAreWrittenAndTheWayToStartThemSaid) {

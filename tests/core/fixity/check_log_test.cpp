@@ -219,6 +219,31 @@ TEST(CheckHistory, RecordsComeBackAsTheyWereWritten) {
   EXPECT_EQ(records[1].changed, 1u);
 }
 
+TEST(CheckHistory, ARecordOfDamageComesBackWithItsDamage) {
+  // A check that found damage writes "N damaged, " after the changed files;
+  // the record is still a record, with every count in its place.
+  CheckReport report;
+  report.unchanged = 5;
+  report.changed = 1;
+  report.damaged = 2;
+  report.missing = 3;
+  report.unreadable = 4;
+  const auto record = ParseCheckRecord(CheckRecordLine(report, 1765772411, "1.0.0"));
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->files, 15u);
+  EXPECT_EQ(record->changed, 1u);
+  EXPECT_EQ(record->damaged, 2u);
+  EXPECT_EQ(record->missing, 3u);
+  EXPECT_EQ(record->unreadable, 4u);
+  EXPECT_EQ(record->Problems(), 10u);
+  // Without damage the count after the changed files is the missing ones.
+  report.damaged = 0;
+  const auto undamaged = ParseCheckRecord(CheckRecordLine(report, 1765772411, "1.0.0"));
+  ASSERT_TRUE(undamaged.has_value());
+  EXPECT_EQ(undamaged->damaged, 0u);
+  EXPECT_EQ(undamaged->missing, 3u);
+}
+
 TEST(RunReportPage, NamesAreShownAsTextWhateverTheirBytes) {
   RunFacts facts;
   facts.listShown = "<b>photos.md5";
