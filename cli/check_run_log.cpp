@@ -16,6 +16,7 @@
 #include "provendex/recorded_entries.h"
 #include "provendex/report_mail.h"
 #include "provendex/run_report.h"
+#include "provendex/utc_moment.h"
 #include "provendex/window_start.h"
 #include "standard_output.h"
 #include "verb_arguments.h"
@@ -53,7 +54,7 @@ std::vector<RunProblem> ProblemsOf(DigestDocument& doc, const CheckReport& repor
     }
     struct stat info {};
     if (::lstat(finding.path.c_str(), &info) == 0) {
-      problem.currentTime = UtcText(info.st_mtime);
+      problem.currentTime = UtcMomentText(info.st_mtime);
       // The list records no size: a file cut short shows here.
       if (S_ISREG(info.st_mode)) problem.currentSize = std::to_string(info.st_size);
     }
@@ -137,7 +138,7 @@ int LogCheckRun(DigestDocument& doc, const CheckReport& report, CheckedRun run, 
   facts.version = PROVENDEX_VERSION;
   facts.verdict = CheckVerdict(report, run.linesNotUnderstood);
   facts.problems = ProblemsOf(doc, report, run);
-  run.json.Add("started", UtcText(facts.started)).Add("ended", UtcText(facts.ended));
+  run.json.Add("started", UtcMomentText(facts.started)).Add("ended", UtcMomentText(facts.ended));
   run.json.Add("host", facts.host).Add("version", facts.version);
   facts.json = run.json.Text();
 
@@ -163,7 +164,7 @@ int LogCheckRun(DigestDocument& doc, const CheckReport& report, CheckedRun run, 
   }
   if (!options.mailTo.empty()) {
     std::string text = run.list + ": " + facts.verdict + "\nChecked on " + facts.host + " from " +
-                       UtcText(facts.started) + " to " + UtcText(facts.ended) + ".\n";
+                       UtcMomentText(facts.started) + " to " + UtcMomentText(facts.ended) + ".\n";
     for (const RunProblem& problem : facts.problems) text += problem.outcome + " " + problem.path + "\n";
     if (!written.htmlPath.empty()) text += "The report is kept in " + written.htmlPath + "\n";
     if (!Mail({options.mailTo, FileNameOf(run.list) + ": " + facts.verdict, text,

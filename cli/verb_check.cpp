@@ -21,6 +21,7 @@
 #include "provendex/lists_ahead.h"
 #include "provendex/run_report.h"
 #include "provendex/unlisted_files.h"
+#include "provendex/utc_moment.h"
 #include "verb_arguments.h"
 #include "verb_session.h"
 #include "verbs.h"
@@ -72,8 +73,8 @@ std::string DamagedDetails(const CheckReport& report, const std::string& namesFo
     json += JsonString(PathRelativeTo(path, namesFolder)) + ": " +
             JsonObject()
                 .Add("size", facts.size)
-                .Add("modified", UtcText(facts.modified))
-                .Add("recorded", UtcText(facts.recordedAt))
+                .Add("modified", UtcMomentText(facts.modified))
+                .Add("recorded", UtcMomentText(facts.recordedAt))
                 .Text();
   }
   return json + "}";

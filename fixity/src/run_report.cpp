@@ -96,8 +96,6 @@ void Row(std::string& html, const char* name, const std::string& value) {
 
 }  // namespace
 
-std::string UtcText(std::time_t when) { return UtcMomentText(when); }
-
 std::string DefaultReportFolder() {
   return UserFolder("XDG_STATE_HOME", ".local/state", "provendex/reports");
 }
@@ -123,8 +121,8 @@ std::string RunReportHtml(const RunFacts& facts) {
       "td.digest{font-family:monospace}.bad{color:#a00}</style>\n</head><body>\n<h1>" +
       HtmlText(facts.listShown) + "</h1>\n<p class=\"" + (facts.problems.empty() ? "ok" : "bad") + "\">" +
       HtmlText(facts.verdict) + "</p>\n<table>\n";
-  Row(html, "Started", UtcText(facts.started));
-  Row(html, "Ended", UtcText(facts.ended));
+  Row(html, "Started", UtcMomentText(facts.started));
+  Row(html, "Ended", UtcMomentText(facts.ended));
   Row(html, "Host", facts.host);
   Row(html, "Version", facts.version);
   html += "</table>\n";
@@ -169,7 +167,7 @@ RunReportName NamePastPrefix(std::string_view rest) {
 bool WriteRunReport(const std::string& folder, const RunFacts& facts, std::uint64_t keep,
                     WrittenReport& written, std::string& error) {
   if (!MakeFolder(folder, error)) return false;
-  const std::string time = CompactTime(UtcText(facts.ended));
+  const std::string time = CompactTime(UtcMomentText(facts.ended));
   const std::string prefix = ReportNamePrefix(facts.absoluteList);
   const std::string base = folder + "/" + prefix + time;
   // A run of the list that ended within the same second (another one now,

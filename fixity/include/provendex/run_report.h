@@ -39,9 +39,6 @@ struct WrittenReport {
   std::string htmlPath;
 };
 
-// "2026-12-17T02:20:00Z".
-std::string UtcText(std::time_t when);
-
 // The report folder when none is named: $XDG_STATE_HOME/provendex/reports,
 // or ~/.local/state/provendex/reports. Empty when neither variable is set.
 std::string DefaultReportFolder();

@@ -15,6 +15,7 @@
 #include "provendex/desktop_notification.h"
 #include "provendex/report_mail.h"
 #include "provendex/run_report.h"
+#include "provendex/utc_moment.h"
 
 namespace provendex::testing {
 namespace {
@@ -94,7 +95,7 @@ TEST(RunReport, AReportTakesTheNextFreeNameAndLeavesWhatHasTheNameAlone) {
     SCOPED_TRACE(c.name);
     const fs::path folder = NewReportFolder();
     const RunFacts facts = PhotosRun();
-    const std::string base = ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
+    const std::string base = ReportNamePrefix(facts.absoluteList) + CompactTime(UtcMomentText(facts.ended));
     const std::string kind = c.kind;
     const std::string elsewhere = (folder / "elsewhere").string();
     std::ofstream(elsewhere) << "not a report";
@@ -132,7 +133,7 @@ TEST(RunReport, ReportsOfOneSecondAreOldestFirstPastNine) {
   namespace fs = std::filesystem;
   const std::string folderName = NewReportFolder().string();
   const RunFacts facts = PhotosRun();
-  const std::string base = ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(facts.ended));
+  const std::string base = ReportNamePrefix(facts.absoluteList) + CompactTime(UtcMomentText(facts.ended));
   for (int run = 1; run <= 12; ++run) {
     WrittenReport written;
     std::string error;
@@ -153,7 +154,7 @@ TEST(RunReport, PruningRemovesOnlyTheUsersOwnReports) {
   const fs::path folder = NewReportFolder();
   RunFacts facts = PhotosRun();
   const auto nameAt = [&facts](std::time_t when) {
-    return ReportNamePrefix(facts.absoluteList) + CompactTime(UtcText(when));
+    return ReportNamePrefix(facts.absoluteList) + CompactTime(UtcMomentText(when));
   };
   const std::time_t now = facts.ended;
   const std::string elsewhere = (folder / "elsewhere").string();
